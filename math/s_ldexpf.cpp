@@ -1,0 +1,50 @@
+// ldexpf(x, n): x * 2^n for a binary32 x, with ERANGE for a result that
+// overflows to an infinity or underflows to a zero.
+//
+// The routine screens, hands over and screens again; the scaling itself,
+// with its rounding and its flags, belongs to _scalbnf.  It keeps no state:
+// the only memory it writes is the calling thread's errno.
+
+#include <errno.h>
+
+#include "ldexpf.h"
+#include "platform.h"
+#include "s_ldexpf_ident.h"
+
+static_assert(ERANGE == 34, "the error value stored is 34");
+
+// The version-control identification line of this file, in a section of its
+// own.  Written as assembly so that it adds no symbol to the module.
+asm(".pushsection .ident,\"MS\",@progbits,1\n\t"
+    ".asciz \"" LDEXPF_IDENT "\"\n\t"
+    ".popsection");
+
+namespace {
+
+// The two read-only constants the screens compare against.
+const float largest_finite = 0x1.fffffep127f;  // bits 0x7f7fffff
+const float zero = 0.0f;
+
+// True for a finite, non-zero v, decided by two quiet comparisons.
+// islessequal is false when the operands are unordered, so a NaN falls out
+// with the infinities, and it raises invalid only for a signalling NaN, as
+// does ==.  The magnitude is taken with fabs, which only clears the sign bit
+// and never signals.
+inline bool finite_nonzero(float v) {
+  return __builtin_islessequal(__builtin_fabsf(v), largest_finite) &&
+         !(v == zero);
+}
+
+}  // namespace
+
+extern "C" float ldexpf(float x, int n) noexcept {
+  // NaN, infinity, zero: x is its own result, every bit of it.
+  if (__builtin_expect(!finite_nonzero(x), 0)) return x;
+
+  // Every finite non-zero x is scaled, n = 0 included, with n as received.
+  const float r = _scalbnf(x, n);
+
+  // An infinity or a zero from a finite non-zero x is a range error.
+  if (__builtin_expect(!finite_nonzero(r), 0)) *__errno() = ERANGE;
+  return r;
+}

@@ -1,0 +1,135 @@
+// ldexpf with the real scaling, case by case: result bits, errno and the
+// raised flags, in each rounding mode.
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "bits.h"
+#include "fp_env.h"
+#include "ldexpf.h"
+
+namespace {
+
+using namespace fp;
+
+constexpr std::uint32_t inf = 0x7f800000, max = 0x7f7fffff, neg = 0x80000000;
+constexpr std::uint32_t min_sub = 0x00000001, min_normal = 0x00800000;
+constexpr std::uint32_t qnan = 0x7fc00000, snan = 0x7fa00000;
+
+struct Expected {
+  std::uint32_t bits;
+  bool erange;
+};
+constexpr bool E = true, ok = false;
+
+struct Case {
+  const char* what;
+  std::uint32_t x;
+  int n;
+  Flags flags;  // the same in every mode: scaling is exact before rounding
+  Expected by_mode[4];  // nearest, upward, downward, toward zero
+};
+
+// One outcome whatever the rounding mode.
+constexpr Case same(const char* what, std::uint32_t x, int n, Flags f,
+                    std::uint32_t r, bool erange) {
+  return {what, x, n, f, {{r, erange}, {r, erange}, {r, erange}, {r, erange}}};
+}
+
+constexpr Flags ovf = overflow | inexact, unf = underflow | inexact;
+
+const Case cases[] = {
+    same("+0 stays +0", 0x00000000, 5, none, 0x00000000, ok),
+    same("-0 stays -0", neg, INT_MAX, none, neg, ok),
+    same("-0 stays -0 at INT_MIN", neg, INT_MIN, none, neg, ok),
+    same("+inf stays +inf", inf, -1000, none, inf, ok),
+    same("-inf stays -inf", neg | inf, INT_MIN, none, neg | inf, ok),
+    same("quiet NaN, same bits, no flag", qnan, 0, none, qnan, ok),
+    same("quiet NaN with payload and sign", 0xffc12345, INT_MAX, none,
+         0xffc12345, ok),
+    same("signalling NaN, same bits, invalid", snan, 1, invalid, snan, ok),
+    same("signalling NaN, negative, payload 1", 0xff800001, -1, invalid,
+         0xff800001, ok),
+
+    same("1 * 2^0", 0x3f800000, 0, none, 0x3f800000, ok),
+    same("1 * 2^127", 0x3f800000, 127, none, 0x7f000000, ok),
+    same("largest finite * 2^0", max, 0, none, max, ok),
+    same("largest finite * 2^-1", max, -1, none, 0x7effffff, ok),
+    same("1 * 2^-149 is the smallest subnormal", 0x3f800000, -149, none,
+         min_sub, ok),
+    same("smallest subnormal * 2^149", min_sub, 149, none, 0x3f800000, ok),
+    same("smallest subnormal * 2^276 = 2^127", min_sub, 276, none, 0x7f000000,
+         ok),
+    same("smallest normal halves exactly", min_normal, -1, none, 0x00400000,
+         ok),
+    same("largest subnormal doubles exactly", 0x007fffff, 1, none, 0x00fffffe,
+         ok),
+
+    {"1 * 2^128 overflows", 0x3f800000, 128, ovf,
+     {{inf, E}, {inf, E}, {max, ok}, {max, ok}}},
+    {"-1 * 2^128 overflows", 0xbf800000, 128, ovf,
+     {{neg | inf, E}, {neg | max, ok}, {neg | inf, E}, {neg | max, ok}}},
+    {"largest finite * 2^1 overflows", max, 1, ovf,
+     {{inf, E}, {inf, E}, {max, ok}, {max, ok}}},
+    {"smallest subnormal * 2^277 overflows", min_sub, 277, ovf,
+     {{inf, E}, {inf, E}, {max, ok}, {max, ok}}},
+    {"1 * 2^INT_MAX overflows", 0x3f800000, INT_MAX, ovf,
+     {{inf, E}, {inf, E}, {max, ok}, {max, ok}}},
+    {"-largest * 2^INT_MAX overflows", neg | max, INT_MAX, ovf,
+     {{neg | inf, E}, {neg | max, ok}, {neg | inf, E}, {neg | max, ok}}},
+
+    {"smallest subnormal * 2^-1: the tie goes to even, zero", min_sub, -1, unf,
+     {{0, E}, {min_sub, ok}, {0, E}, {0, E}}},
+    {"3 * smallest subnormal * 2^-1: the tie goes to even, 2", 0x00000003, -1,
+     unf, {{0x2, ok}, {0x2, ok}, {0x1, ok}, {0x1, ok}}},
+    {"smallest normal + 1 ulp, halved: a subnormal tie", 0x00800001, -1, unf,
+     {{0x00400000, ok}, {0x00400001, ok}, {0x00400000, ok}, {0x00400000, ok}}},
+    {"largest normal below 2^-125, halved, rounds up to 2^-126", 0x00ffffff, -1,
+     unf,
+     {{min_normal, ok}, {min_normal, ok}, {0x007fffff, ok}, {0x007fffff, ok}}},
+    {"largest finite * 2^-277: above half the smallest subnormal", max, -277,
+     unf, {{min_sub, ok}, {min_sub, ok}, {0, E}, {0, E}}},
+    {"largest finite * 2^-278: below half the smallest subnormal", max, -278,
+     unf, {{0, E}, {min_sub, ok}, {0, E}, {0, E}}},
+    {"1 * 2^-200 underflows", 0x3f800000, -200, unf,
+     {{0, E}, {min_sub, ok}, {0, E}, {0, E}}},
+    {"-1 * 2^-200 underflows", 0xbf800000, -200, unf,
+     {{neg, E}, {neg, E}, {neg | min_sub, ok}, {neg, E}}},
+    {"1 * 2^INT_MIN underflows", 0x3f800000, INT_MIN, unf,
+     {{0, E}, {min_sub, ok}, {0, E}, {0, E}}},
+    {"-smallest subnormal * 2^INT_MIN underflows", neg | min_sub, INT_MIN, unf,
+     {{neg, E}, {neg, E}, {neg | min_sub, ok}, {neg, E}}},
+};
+
+// errno holds this before every call: a range error must replace it with
+// ERANGE and anything else must leave it as it is.
+constexpr int sentinel = EDOM;
+
+TEST(OutcomeTable, ResultErrnoAndFlagsInEveryRoundingMode) {
+  for (const Case& c : cases)
+    for (int m = 0; m < 4; ++m) {
+      const Rounding mode = all_roundings[m];
+      std::uint32_t got;
+      Flags raised;
+      int error;
+      {
+        ScopedRounding rounding(mode);
+        errno = sentinel;
+        clear_flags();
+        got = bits_of(ldexpf(float_of(c.x), c.n));
+        raised = raised_flags();
+        error = errno;
+      }
+      const Expected& want = c.by_mode[m];
+      SCOPED_TRACE(testing::Message() << c.what << ", " << name(mode));
+      EXPECT_EQ(got, want.bits) << std::hex << "got 0x" << got << " want 0x"
+                                << want.bits;
+      EXPECT_EQ(error, want.erange ? ERANGE : sentinel);
+      EXPECT_EQ(flag_names(raised), flag_names(c.flags));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The floating-point environment read and written directly on the hardware:
+// binary32 arithmetic here runs in SSE on x86-64 (MXCSR) and in the FPU on
+// PowerPC (FPSCR).  Doing it ourselves keeps the C library's math library
+// out of every test.
+//
+// Each access is a volatile asm with a memory clobber, so the compiler keeps
+// it in order with the calls under test around it.
+#ifndef LDEXPF_TESTS_FP_ENV_H
+#define LDEXPF_TESTS_FP_ENV_H
+
+#include <bit>
+#include <cstdint>
+
+#include "fp_modes.h"
+
+namespace fp {
+
+#if defined(__x86_64__)
+
+namespace mxcsr {
+inline constexpr std::uint32_t ie = 1u << 0, ze = 1u << 2, oe = 1u << 3,
+                               ue = 1u << 4, pe = 1u << 5;
+inline constexpr std::uint32_t de = 1u << 1;  // denormal operand: not IEEE
+inline constexpr std::uint32_t all_flags = ie | de | ze | oe | ue | pe;
+inline constexpr int rc_shift = 13;
+inline constexpr std::uint32_t rc_mask = 3u << rc_shift;
+
+inline std::uint32_t read() {
+  std::uint32_t v;
+  asm volatile("stmxcsr %0" : "=m"(v) : : "memory");
+  return v;
+}
+inline void write(std::uint32_t v) {
+  asm volatile("ldmxcsr %0" : : "m"(v) : "memory");
+}
+inline constexpr std::uint32_t rc(Rounding r) {
+  switch (r) {
+    case Rounding::nearest: return 0;
+    case Rounding::downward: return 1;
+    case Rounding::upward: return 2;
+    case Rounding::toward_zero: return 3;
+  }
+  return 0;
+}
+}  // namespace mxcsr
+
+inline void set_rounding(Rounding r) {
+  mxcsr::write((mxcsr::read() & ~mxcsr::rc_mask) |
+               (mxcsr::rc(r) << mxcsr::rc_shift));
+}
+inline void clear_flags() { mxcsr::write(mxcsr::read() & ~mxcsr::all_flags); }
+inline Flags raised_flags() {
+  const std::uint32_t v = mxcsr::read();
+  return ((v & mxcsr::ie) ? invalid : 0) | ((v & mxcsr::ze) ? divbyzero : 0) |
+         ((v & mxcsr::oe) ? overflow : 0) | ((v & mxcsr::ue) ? underflow : 0) |
+         ((v & mxcsr::pe) ? inexact : 0);
+}
+
+#elif defined(__powerpc__) && !defined(__powerpc64__)
+
+namespace fpscr {
+// Bits counted from the least significant end (IBM's bit k is 1 << (31-k)).
+inline constexpr std::uint32_t fx = 1u << 31, ox = 1u << 28, ux = 1u << 27,
+                               zx = 1u << 26, xx = 1u << 25;
+// The invalid-operation causes; VX is their OR and cannot be written.
+inline constexpr std::uint32_t vx = 1u << 29;
+inline constexpr std::uint32_t vx_causes = 0x01f80700u;
+inline constexpr std::uint32_t all_flags = fx | ox | ux | zx | xx | vx_causes;
+inline constexpr std::uint32_t rn_mask = 3u;
+
+inline std::uint32_t read() {
+  double image;
+  asm volatile("mffs %0" : "=f"(image) : : "memory");
+  return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(image));
+}
+inline void write(std::uint32_t v) {
+  const double image = std::bit_cast<double>(static_cast<std::uint64_t>(v));
+  asm volatile("mtfsf 0xff, %0" : : "f"(image) : "memory");
+}
+inline constexpr std::uint32_t rn(Rounding r) {
+  switch (r) {
+    case Rounding::nearest: return 0;
+    case Rounding::toward_zero: return 1;
+    case Rounding::upward: return 2;
+    case Rounding::downward: return 3;
+  }
+  return 0;
+}
+}  // namespace fpscr
+
+inline void set_rounding(Rounding r) {
+  fpscr::write((fpscr::read() & ~fpscr::rn_mask) | fpscr::rn(r));
+}
+inline void clear_flags() { fpscr::write(fpscr::read() & ~fpscr::all_flags); }
+inline Flags raised_flags() {
+  const std::uint32_t v = fpscr::read();
+  return ((v & fpscr::vx) ? invalid : 0) | ((v & fpscr::zx) ? divbyzero : 0) |
+         ((v & fpscr::ox) ? overflow : 0) | ((v & fpscr::ux) ? underflow : 0) |
+         ((v & fpscr::xx) ? inexact : 0);
+}
+
+#else
+#error "no floating-point environment access for this target"
+#endif
+
+// Sets a rounding mode for the lifetime of the object, then restores
+// rounding to nearest.
+class ScopedRounding {
+ public:
+  explicit ScopedRounding(Rounding r) { set_rounding(r); }
+  ~ScopedRounding() { set_rounding(Rounding::nearest); }
+  ScopedRounding(const ScopedRounding&) = delete;
+  ScopedRounding& operator=(const ScopedRounding&) = delete;
+};
+
+}  // namespace fp
+
+#endif

@@ -1,0 +1,35 @@
+// Recording stand-ins for _scalbnf and __errno, for tests that link the
+// routine's object module alone: each call is logged in order, _scalbnf
+// returns whatever the test chose, and __errno hands out a test-owned int.
+#ifndef LDEXPF_TESTS_RECORDING_PLATFORM_H
+#define LDEXPF_TESTS_RECORDING_PLATFORM_H
+
+#include <cstdint>
+
+namespace recording {
+
+enum class Callee { scalbnf, errno_accessor };
+
+struct Call {
+  Callee callee;
+  std::uint32_t x_bits;  // _scalbnf's arguments, as received
+  int n;
+  int error_number;      // the test-owned error number when the call began
+};
+
+inline constexpr int max_calls = 8;
+
+struct Log {
+  Call calls[max_calls];
+  int count;  // calls made, including any beyond max_calls
+};
+
+// Clears the log, sets what _scalbnf will return and what the error number
+// holds before the call under test.
+void reset(std::uint32_t scalbnf_result_bits, int error_number);
+const Log& log();
+int error_number();
+
+}  // namespace recording
+
+#endif
