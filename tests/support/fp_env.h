@@ -48,7 +48,9 @@ inline void set_rounding(Rounding r) {
   mxcsr::write((mxcsr::read() & ~mxcsr::rc_mask) |
                (mxcsr::rc(r) << mxcsr::rc_shift));
 }
-inline void clear_flags() { mxcsr::write(mxcsr::read() & ~mxcsr::all_flags); }
+using State = std::uint32_t;
+inline State clean_state() { return mxcsr::read() & ~mxcsr::all_flags; }
+inline void restore(State s) { mxcsr::write(s); }
 inline Flags raised_flags() {
   const std::uint32_t v = mxcsr::read();
   return ((v & mxcsr::ie) ? invalid : 0) | ((v & mxcsr::ze) ? divbyzero : 0) |
@@ -91,7 +93,9 @@ inline constexpr std::uint32_t rn(Rounding r) {
 inline void set_rounding(Rounding r) {
   fpscr::write((fpscr::read() & ~fpscr::rn_mask) | fpscr::rn(r));
 }
-inline void clear_flags() { fpscr::write(fpscr::read() & ~fpscr::all_flags); }
+using State = std::uint32_t;
+inline State clean_state() { return fpscr::read() & ~fpscr::all_flags; }
+inline void restore(State s) { fpscr::write(s); }
 inline Flags raised_flags() {
   const std::uint32_t v = fpscr::read();
   return ((v & fpscr::vx) ? invalid : 0) | ((v & fpscr::zx) ? divbyzero : 0) |
@@ -102,6 +106,11 @@ inline Flags raised_flags() {
 #else
 #error "no floating-point environment access for this target"
 #endif
+
+// clean_state() is the current control state with every flag clear;
+// restore(s) writes it back in one instruction, which is how a loop clears
+// the flags cheaply.
+inline void clear_flags() { restore(clean_state()); }
 
 // Sets a rounding mode for the lifetime of the object, then restores
 // rounding to nearest.

@@ -7,16 +7,55 @@
 #include "fp_env.h"
 #include "ldexpf.h"
 
+// Reading the flags costs far more than a call (stmxcsr alone is several
+// nanoseconds on some x86-64 cores), so they are read once per batch where
+// that loses nothing:
+//  * A call expected to raise no flag joins a batch of such calls.  Flags
+//    are sticky, so the batch raised none exactly when none of its calls
+//    did: one read at the end checks every call in it.
+//  * A call expected to raise a flag is checked on its own, the flags
+//    cleared before it and read after it, so that a missing flag cannot hide
+//    behind a neighbour that raised it.
+// A batch that fails its check, on flags or on anything else, is replayed
+// call by call to report its mismatches in full.
+
 namespace sweep {
 namespace {
 
 // errno holds this before each call: a call without a range error must
 // leave it, one with a range error must replace it with ERANGE.
 constexpr int sentinel = EDOM;
+constexpr std::uint64_t batch_limit = 1024;
 
 void keep(Tally& tally, const Mismatch& m) {
   if (tally.mismatches < Tally::kept) tally.first[tally.mismatches] = m;
   ++tally.mismatches;
+}
+
+bool errno_as_expected(int error, const model::Outcome& want) {
+  return error == (want.erange ? ERANGE : sentinel);
+}
+
+// One call with its own flags; the flags are clean again on return.
+void check_one(std::uint32_t x, std::int32_t n, fp::Rounding mode,
+               fp::State clean, const model::Outcome& want, Tally& tally) {
+  errno = sentinel;
+  fp::restore(clean);
+  const float r = ldexpf(float_of(x), n);
+  const fp::Flags raised = fp::raised_flags();
+  const int error = errno;
+  fp::restore(clean);
+  const model::Outcome got{bits_of(r), raised, error == ERANGE};
+  if (got != want || !errno_as_expected(error, want))
+    keep(tally, {mode, x, n, got, want, error});
+}
+
+void replay(std::uint64_t begin, std::uint64_t end, std::int32_t n,
+            fp::Rounding mode, fp::State clean, Tally& tally) {
+  for (std::uint64_t i = begin; i < end; ++i) {
+    const auto x = static_cast<std::uint32_t>(i);
+    check_one(x, n, mode, clean, model::ldexpf(x, n, mode), tally);
+  }
 }
 
 }  // namespace
@@ -35,19 +74,38 @@ void Tally::add(const Tally& other) {
 void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
            fp::Rounding mode, Tally& tally) {
   fp::ScopedRounding rounding(mode);
+  const fp::State clean = fp::clean_state();
+  fp::restore(clean);
+
+  std::uint64_t batch = begin;  // first call of the open batch
+  bool batch_ok = true;         // results and errno of the batch so far
+  const auto close_batch = [&](std::uint64_t next) {
+    if (batch == next) return;
+    if (!batch_ok || fp::raised_flags() != fp::none) {
+      fp::restore(clean);
+      replay(batch, next, n, mode, clean, tally);
+    }
+    fp::restore(clean);
+    batch = next;
+    batch_ok = true;
+  };
+
   for (std::uint64_t i = begin; i < end; ++i) {
     const auto x = static_cast<std::uint32_t>(i);
-    errno = sentinel;
-    fp::clear_flags();
-    const float r = ldexpf(float_of(x), n);
-    const fp::Flags raised = fp::raised_flags();
-    const int error = errno;
-
-    const model::Outcome got{bits_of(r), raised, error == ERANGE};
     const model::Outcome want = model::ldexpf(x, n, mode);
-    if (got != want || (error != ERANGE && error != sentinel))
-      keep(tally, {mode, x, n, got, want, error});
+    if (want.flags != fp::none) {
+      close_batch(i);
+      check_one(x, n, mode, clean, want, tally);
+      batch = i + 1;
+      continue;
+    }
+    errno = sentinel;
+    const float r = ldexpf(float_of(x), n);
+    const int error = errno;
+    batch_ok &= bits_of(r) == want.bits && errno_as_expected(error, want);
+    if (i + 1 - batch == batch_limit) close_batch(i + 1);
   }
+  close_batch(end);
   tally.cases += end - begin;
 }
 

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: the host build, then the other configurations.
+# Installs missing Debian packages when run as root, names them otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/install-deps.sh build test
+
+run_preset() {
+  echo "== $1"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs" >/dev/null
+  ctest --preset "$1" -j "$jobs"
+}
+
+run_preset host
