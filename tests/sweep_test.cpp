@@ -4,11 +4,17 @@
 // and the int extremes.  Each block of 2^16 consecutive patterns runs in one
 // rounding mode, the mode turning from block to block, so every binade is
 // checked in all four modes and every pattern in one of them.
+//
+// LDEXPF_SWEEP_STRIDE=k keeps every k-th block only (for slow builds:
+// sanitizers, emulation); with k <= 128 every binade is still visited, since
+// a binade spans 128 blocks, and the modes still turn from block to block.
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,8 +31,16 @@ constexpr std::int32_t exponents[] = {0,    1,       -1,     128,
 constexpr std::uint64_t block = 1u << 16;
 constexpr std::uint64_t blocks_per_n = (std::uint64_t{1} << 32) / block;
 
+std::uint64_t stride_from_environment() {
+  const char* text = std::getenv("LDEXPF_SWEEP_STRIDE");
+  const unsigned long long k = text ? std::strtoull(text, nullptr, 10) : 1;
+  return k == 0 ? 1 : k;
+}
+
 TEST(Sweep, EveryPatternAtTheBoundaryExponents) {
-  constexpr std::uint64_t total = std::size(exponents) * blocks_per_n;
+  const std::uint64_t stride = stride_from_environment();
+  const std::uint64_t kept_per_n = (blocks_per_n + stride - 1) / stride;
+  const std::uint64_t total = std::size(exponents) * kept_per_n;
   std::atomic<std::uint64_t> next{0};
   std::mutex merge;
   sweep::Tally all;
@@ -34,8 +48,9 @@ TEST(Sweep, EveryPatternAtTheBoundaryExponents) {
   const auto worker = [&] {
     sweep::Tally mine;
     for (std::uint64_t b; (b = next.fetch_add(1)) < total;) {
-      const std::uint64_t k = b / blocks_per_n, i = b % blocks_per_n;
-      const fp::Rounding mode = fp::all_roundings[(i + k) % 4];
+      const std::uint64_t k = b / kept_per_n, j = b % kept_per_n;
+      const std::uint64_t i = j * stride;
+      const fp::Rounding mode = fp::all_roundings[(j + k) % 4];
       sweep::check(i * block, (i + 1) * block, exponents[k], mode, mine);
     }
     std::lock_guard<std::mutex> lock(merge);
@@ -46,6 +61,8 @@ TEST(Sweep, EveryPatternAtTheBoundaryExponents) {
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
 
+  if (stride > 1) std::printf("sweep: every %llu-th block\n",
+                              static_cast<unsigned long long>(stride));
   EXPECT_EQ(all.cases, total * block);
   EXPECT_EQ(all.mismatches, 0u);
   for (std::uint64_t i = 0; i < std::min<std::uint64_t>(all.mismatches,
