@@ -36,14 +36,15 @@ bool errno_as_expected(int error, const model::Outcome& want) {
   return error == (want.erange ? ERANGE : sentinel);
 }
 
-// One call with its own flags; the flags are clean again on return.
+// One call with its own flags.  The flags are clean when it starts and
+// clean again when it returns.
 void check_one(std::uint32_t x, std::int32_t n, fp::Rounding mode,
-               fp::State clean, const model::Outcome& want, Tally& tally) {
-  errno = sentinel;
-  fp::restore(clean);
+               fp::State clean, const model::Outcome& want, int& error_number,
+               Tally& tally) {
+  error_number = sentinel;
   const float r = ldexpf(float_of(x), n);
   const fp::Flags raised = fp::raised_flags();
-  const int error = errno;
+  const int error = error_number;
   fp::restore(clean);
   const model::Outcome got{bits_of(r), raised, error == ERANGE};
   if (got != want || !errno_as_expected(error, want))
@@ -51,10 +52,12 @@ void check_one(std::uint32_t x, std::int32_t n, fp::Rounding mode,
 }
 
 void replay(std::uint64_t begin, std::uint64_t end, std::int32_t n,
-            fp::Rounding mode, fp::State clean, Tally& tally) {
+            std::int32_t model_n, fp::Rounding mode, fp::State clean,
+            int& error_number, Tally& tally) {
   for (std::uint64_t i = begin; i < end; ++i) {
     const auto x = static_cast<std::uint32_t>(i);
-    check_one(x, n, mode, clean, model::ldexpf(x, n, mode), tally);
+    check_one(x, n, mode, clean, model::ldexpf(x, model_n, mode),
+              error_number, tally);
   }
 }
 
@@ -73,6 +76,14 @@ void Tally::add(const Tally& other) {
 
 void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
            fp::Rounding mode, Tally& tally) {
+  check(begin, end, n, n, mode, tally);
+}
+
+void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
+           std::int32_t model_n, fp::Rounding mode, Tally& tally) {
+  // errno names the calling thread's error number; its address is fixed for
+  // the thread, so it is taken once.
+  int& error_number = errno;
   fp::ScopedRounding rounding(mode);
   const fp::State clean = fp::clean_state();
   fp::restore(clean);
@@ -83,7 +94,7 @@ void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
     if (batch == next) return;
     if (!batch_ok || fp::raised_flags() != fp::none) {
       fp::restore(clean);
-      replay(batch, next, n, mode, clean, tally);
+      replay(batch, next, n, model_n, mode, clean, error_number, tally);
     }
     fp::restore(clean);
     batch = next;
@@ -92,16 +103,16 @@ void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
 
   for (std::uint64_t i = begin; i < end; ++i) {
     const auto x = static_cast<std::uint32_t>(i);
-    const model::Outcome want = model::ldexpf(x, n, mode);
+    const model::Outcome want = model::ldexpf(x, model_n, mode);
     if (want.flags != fp::none) {
       close_batch(i);
-      check_one(x, n, mode, clean, want, tally);
+      check_one(x, n, mode, clean, want, error_number, tally);
       batch = i + 1;
       continue;
     }
-    errno = sentinel;
+    error_number = sentinel;
     const float r = ldexpf(float_of(x), n);
-    const int error = errno;
+    const int error = error_number;
     batch_ok &= bits_of(r) == want.bits && errno_as_expected(error, want);
     if (i + 1 - batch == batch_limit) close_batch(i + 1);
   }

@@ -29,10 +29,13 @@ struct Tally {
 };
 
 // Calls ldexpf for every x bit pattern in [begin, end) with exponent n in
-// rounding mode `mode` and compares each call with the model.  The rounding
-// mode is restored to nearest on return.
+// rounding mode `mode` and compares each call with the model's outcome for
+// the exponent model_n (n itself, or another exponent claimed to behave the
+// same).  The rounding mode is restored to nearest on return.
 void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
            fp::Rounding mode, Tally& tally);
+void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
+           std::int32_t model_n, fp::Rounding mode, Tally& tally);
 
 std::string describe(const Mismatch& m);
 

@@ -1,0 +1,317 @@
+// full_sweep: ldexpf against the reference model for every x bit pattern,
+// every exponent n that decides a result, and every rounding mode: result
+// bits, errno and flags of each call.
+//
+// The work is split into units, one per (n, rounding mode), each covering
+// the 2^32 patterns of x.  Finished units can be appended to a record file,
+// and a later run with the same file skips the units already passed, so a
+// long run can be done in pieces.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fp_modes.h"
+#include "sweep.h"
+
+namespace {
+
+// Beyond these ends every exponent behaves as the end does (README:
+// "The decisive range"): from n = -278 down, every finite non-zero x
+// scales strictly below half the smallest subnormal; from n = 277 up, every
+// one overflows.
+constexpr std::int32_t decisive_low = -278, decisive_high = 277;
+constexpr std::int32_t margin = 2;
+
+constexpr std::uint64_t patterns = std::uint64_t{1} << 32;
+constexpr std::uint64_t block = 1u << 16;            // the unit of --stride
+constexpr std::uint64_t chunk = std::uint64_t{1} << 24;  // handed to a thread
+
+struct Unit {
+  std::int32_t n;        // the exponent ldexpf is called with
+  std::int32_t model_n;  // the exponent the model is asked about
+  fp::Rounding mode;
+};
+
+struct Options {
+  std::vector<std::int32_t> ns;
+  std::vector<fp::Rounding> modes{fp::all_roundings.begin(),
+                                  fp::all_roundings.end()};
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::uint64_t stride = 1;
+  int beyond = 0;
+  std::string record;
+};
+
+[[noreturn]] void usage(const char* why) {
+  std::fprintf(stderr,
+      "full_sweep: %s\n"
+      "usage: full_sweep [--n LIST] [--modes LIST] [--threads N]\n"
+      "                  [--stride K] [--beyond K] [--record FILE]\n"
+      "  --n LIST       exponents, comma-separated numbers or FROM:TO ranges\n"
+      "                 (default: %d:%d and INT_MIN, INT_MIN+1, INT_MAX-1,\n"
+      "                 INT_MAX)\n"
+      "  --modes LIST   nearest,upward,downward,towardzero or all (default)\n"
+      "  --threads N    worker threads (default: one per core)\n"
+      "  --stride K     every K-th block of 2^16 patterns only (default 1)\n"
+      "  --beyond K     also K random exponents beyond each end of the\n"
+      "                 decisive range, checked against the end's outcomes\n"
+      "  --record FILE  append each passed unit to FILE; skip those in it\n",
+      why, decisive_low - margin, decisive_high + margin);
+  std::exit(2);
+}
+
+bool parse_int(const std::string& text, std::int32_t& out) {
+  char* end;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX)
+    return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
+       start = at + 1)
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::vector<std::int32_t> parse_exponents(const std::string& text) {
+  std::vector<std::int32_t> ns;
+  for (const std::string& item : split(text, ',')) {
+    // A range's colon is the first one after the first character, so that
+    // a negative lower end parses.
+    const std::size_t colon = item.find(':', 1);
+    std::int32_t from, to;
+    if (colon == std::string::npos) {
+      if (!parse_int(item, from)) usage("bad exponent in --n");
+      to = from;
+    } else if (!parse_int(item.substr(0, colon), from) ||
+               !parse_int(item.substr(colon + 1), to) || from > to) {
+      usage("bad range in --n");
+    }
+    for (std::int64_t n = from; n <= to; ++n)
+      ns.push_back(static_cast<std::int32_t>(n));
+  }
+  return ns;
+}
+
+std::vector<fp::Rounding> parse_modes(const std::string& text) {
+  if (text == "all") return {fp::all_roundings.begin(), fp::all_roundings.end()};
+  std::vector<fp::Rounding> modes;
+  for (const std::string& item : split(text, ',')) {
+    const auto known = std::find_if(
+        fp::all_roundings.begin(), fp::all_roundings.end(),
+        [&](fp::Rounding r) { return item == fp::name(r); });
+    if (known == fp::all_roundings.end()) usage("bad mode in --modes");
+    modes.push_back(*known);
+  }
+  return modes;
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  o.ns = parse_exponents(std::to_string(decisive_low - margin) + ":" +
+                         std::to_string(decisive_high + margin));
+  for (std::int32_t extreme : {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX})
+    o.ns.push_back(extreme);
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) usage("missing value");
+    const std::string value = argv[++i];
+    std::int32_t v;
+    if (flag == "--n") {
+      o.ns = parse_exponents(value);
+    } else if (flag == "--modes") {
+      o.modes = parse_modes(value);
+    } else if (flag == "--threads") {
+      if (!parse_int(value, v) || v < 1) usage("bad --threads");
+      o.threads = static_cast<unsigned>(v);
+    } else if (flag == "--stride") {
+      if (!parse_int(value, v) || v < 1) usage("bad --stride");
+      o.stride = static_cast<std::uint64_t>(v);
+    } else if (flag == "--beyond") {
+      if (!parse_int(value, v) || v < 0) usage("bad --beyond");
+      o.beyond = v;
+    } else if (flag == "--record") {
+      o.record = value;
+    } else {
+      usage("unknown option");
+    }
+  }
+  return o;
+}
+
+// A record line: n, model_n, mode, stride, cases, mismatches, finish time.
+std::string record_key(const Unit& u, std::uint64_t stride) {
+  return std::to_string(u.n) + "\t" + std::to_string(u.model_n) + "\t" +
+         fp::name(u.mode) + "\t" + std::to_string(stride);
+}
+
+std::set<std::string> passed_units(const std::string& path) {
+  std::set<std::string> passed;
+  if (path.empty()) return passed;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return passed;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    if (line[0] == '#') continue;
+    const std::vector<std::string> fields = split(line, '\t');
+    if (fields.size() >= 6 && fields[5] == "0")
+      passed.insert(fields[0] + "\t" + fields[1] + "\t" + fields[2] + "\t" +
+                    fields[3]);
+  }
+  std::fclose(f);
+  return passed;
+}
+
+std::string utc_now() {
+  const std::time_t t = std::time(nullptr);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
+  return text;
+}
+
+std::string duration(double seconds) {
+  const long s = static_cast<long>(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ldh%02ldm%02lds", s / 3600, s / 60 % 60,
+                s % 60);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = parse(argc, argv);
+
+  std::vector<Unit> units;
+  for (std::int32_t n : o.ns)
+    for (fp::Rounding m : o.modes) units.push_back({n, n, m});
+  // Exponents beyond the decisive range, each checked against its end.
+  std::mt19937_64 rng(0x1d5e7f);
+  std::uniform_int_distribution<std::int32_t> below(INT_MIN, decisive_low - 1);
+  std::uniform_int_distribution<std::int32_t> above(decisive_high + 1, INT_MAX);
+  for (int k = 0; k < o.beyond; ++k) {
+    const std::int32_t lo = below(rng), hi = above(rng);
+    for (fp::Rounding m : o.modes) {
+      units.push_back({lo, decisive_low, m});
+      units.push_back({hi, decisive_high, m});
+    }
+  }
+  const std::set<std::string> passed = passed_units(o.record);
+  std::erase_if(units, [&](const Unit& u) {
+    return passed.count(record_key(u, o.stride)) != 0;
+  });
+
+  // Each unit's blocks, every stride-th one, the first one offset by the
+  // unit's position so that strided runs visit different binades per unit.
+  const std::uint64_t blocks = patterns / block;
+  const std::uint64_t blocks_per_chunk = chunk / block;
+  const std::uint64_t chunks_per_unit = blocks / blocks_per_chunk;
+  const std::uint64_t total_chunks = units.size() * chunks_per_unit;
+
+  std::atomic<std::uint64_t> next_chunk{0}, done_cases{0};
+  std::vector<std::atomic<std::uint64_t>> chunks_left(units.size());
+  for (auto& c : chunks_left) c = chunks_per_unit;
+  std::vector<sweep::Tally> unit_tallies(units.size());
+  std::mutex lock;
+  std::FILE* record = nullptr;
+  if (!o.record.empty()) {
+    record = std::fopen(o.record.c_str(), "a");
+    if (!record) usage("cannot open --record file");
+  }
+
+  const auto worker = [&] {
+    for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < total_chunks;) {
+      const std::uint64_t u = c / chunks_per_unit;
+      const std::uint64_t first_block = (c % chunks_per_unit) * blocks_per_chunk;
+      const Unit& unit = units[u];
+      sweep::Tally tally;
+      for (std::uint64_t b = first_block; b < first_block + blocks_per_chunk;
+           ++b) {
+        if ((b + u) % o.stride != 0) continue;
+        sweep::check(b * block, (b + 1) * block, unit.n, unit.model_n,
+                     unit.mode, tally);
+      }
+      done_cases += tally.cases;
+      std::lock_guard<std::mutex> guard(lock);
+      unit_tallies[u].add(tally);
+      if (--chunks_left[u] == 0 && record) {
+        std::fprintf(record, "%s\t%llu\t%llu\t%s\n",
+                     record_key(unit, o.stride).c_str(),
+                     static_cast<unsigned long long>(unit_tallies[u].cases),
+                     static_cast<unsigned long long>(unit_tallies[u].mismatches),
+                     utc_now().c_str());
+        std::fflush(record);
+      }
+    }
+  };
+
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < o.threads; ++t) pool.emplace_back(worker);
+
+  // Progress on a terminal: cases done, rate, time left.
+  const std::uint64_t expected_cases =
+      units.size() * ((blocks + o.stride - 1) / o.stride) * block;
+  std::atomic<bool> finished{false};
+  std::thread progress([&] {
+    if (!isatty(STDERR_FILENO)) return;
+    while (!finished) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const double s = std::chrono::duration<double>(
+                           std::chrono::steady_clock::now() - start).count();
+      const double done = static_cast<double>(done_cases.load());
+      const double fraction = expected_cases ? done / expected_cases : 1;
+      const int width = 30, filled = static_cast<int>(fraction * width);
+      const double rate = s > 0 ? done / s : 0;
+      std::fprintf(stderr, "\r[%s%s] %5.1f%% %.3e cases, %.3e/s, %s left  ",
+                   std::string(filled, '#').c_str(),
+                   std::string(width - filled, '.').c_str(), 100 * fraction,
+                   done, rate,
+                   rate > 0 ? duration((expected_cases - done) / rate).c_str()
+                            : "?");
+    }
+    std::fprintf(stderr, "\n");
+  });
+
+  for (std::thread& t : pool) t.join();
+  finished = true;
+  progress.join();
+  if (record) std::fclose(record);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+
+  sweep::Tally all;
+  for (const sweep::Tally& t : unit_tallies) all.add(t);
+  for (std::uint64_t i = 0;
+       i < std::min<std::uint64_t>(all.mismatches, sweep::Tally::kept); ++i)
+    std::printf("mismatch: %s\n", sweep::describe(all.first[i]).c_str());
+  std::printf("sweep: %llu cases, %llu mismatches, %.1f s, %u threads\n",
+              static_cast<unsigned long long>(all.cases),
+              static_cast<unsigned long long>(all.mismatches), seconds,
+              o.threads);
+  return all.mismatches == 0 ? 0 : 1;
+}
