@@ -1,0 +1,102 @@
+// Other projects' binary32 ldexp/scalbn vectors (data/ldexpf_vectors.tsv,
+// sources and licences in its header): result, flags and errno, row by row.
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bits.h"
+#include "fp_env.h"
+#include "ldexpf.h"
+
+namespace {
+
+using namespace fp;
+
+bool is_nan(std::uint32_t bits) { return (bits & 0x7fffffffu) > 0x7f800000u; }
+
+bool parse_rounding(const char* text, Rounding& r) {
+  for (Rounding candidate : all_roundings)
+    if (std::strcmp(text, name(candidate)) == 0) {
+      r = candidate;
+      return true;
+    }
+  return false;
+}
+
+// "inexact,overflow" or "none", in the names flag_names writes.
+bool parse_flags(const std::string& text, Flags& flags) {
+  flags = none;
+  if (text == "none") return true;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string word = text.substr(start, comma - start);
+    Flags bit = none;
+    for (Flags f : {invalid, divbyzero, overflow, underflow, inexact})
+      if (flag_names(f) == word) bit = f;
+    if (bit == none) return false;
+    flags |= bit;
+    start = comma + 1;
+  }
+  return true;
+}
+
+constexpr int sentinel = EDOM;
+
+TEST(Vectors, EveryRowMatches) {
+  std::FILE* table = std::fopen(LDEXPF_VECTORS, "r");
+  ASSERT_NE(table, nullptr) << LDEXPF_VECTORS;
+  char line[512];
+  int rows = 0;
+  bool header_seen = false;
+  while (std::fgets(line, sizeof line, table)) {
+    if (line[0] == '#') continue;
+    if (!header_seen) {  // the column names
+      header_seen = true;
+      continue;
+    }
+    char mode_text[16], flags_text[64], errno_text[16], source[128];
+    unsigned x, expected;
+    int n;
+    ASSERT_EQ(std::sscanf(line, "%15s %x %d %x %63s %15s %127s", mode_text,
+                          &x, &n, &expected, flags_text, errno_text, source),
+              7)
+        << line;
+    Rounding mode;
+    Flags want_flags;
+    ASSERT_TRUE(parse_rounding(mode_text, mode)) << line;
+    ASSERT_TRUE(parse_flags(flags_text, want_flags)) << line;
+    const bool want_erange = std::strcmp(errno_text, "ERANGE") == 0;
+    ++rows;
+
+    std::uint32_t got;
+    Flags raised;
+    int error;
+    {
+      ScopedRounding rounding(mode);
+      errno = sentinel;
+      clear_flags();
+      got = bits_of(ldexpf(float_of(x), n));
+      raised = raised_flags();
+      error = errno;
+    }
+    SCOPED_TRACE(source);
+    if (is_nan(expected))
+      EXPECT_TRUE(is_nan(got)) << std::hex << "got 0x" << got;
+    else
+      EXPECT_EQ(got, expected) << std::hex << "got 0x" << got << " want 0x"
+                               << expected;
+    EXPECT_EQ(flag_names(raised), flag_names(want_flags));
+    EXPECT_EQ(error, want_erange ? ERANGE : sentinel);
+  }
+  std::fclose(table);
+  EXPECT_EQ(rows, 265);  // every row of the table was read
+}
+
+}  // namespace
