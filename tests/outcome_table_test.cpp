@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bits.h"
-#include "fp_env.h"
-#include "ldexpf.h"
+#include "fp_modes.h"
+#include "observed_call.h"
 
 namespace {
 
@@ -112,23 +111,13 @@ TEST(OutcomeTable, ResultErrnoAndFlagsInEveryRoundingMode) {
   for (const Case& c : cases)
     for (int m = 0; m < 4; ++m) {
       const Rounding mode = all_roundings[m];
-      std::uint32_t got;
-      Flags raised;
-      int error;
-      {
-        ScopedRounding rounding(mode);
-        errno = sentinel;
-        clear_flags();
-        got = bits_of(ldexpf(float_of(c.x), c.n));
-        raised = raised_flags();
-        error = errno;
-      }
+      const Observed got = observe_ldexpf(c.x, c.n, mode, sentinel);
       const Expected& want = c.by_mode[m];
       SCOPED_TRACE(testing::Message() << c.what << ", " << name(mode));
-      EXPECT_EQ(got, want.bits) << std::hex << "got 0x" << got << " want 0x"
-                                << want.bits;
-      EXPECT_EQ(error, want.erange ? ERANGE : sentinel);
-      EXPECT_EQ(flag_names(raised), flag_names(c.flags));
+      EXPECT_EQ(got.bits, want.bits) << std::hex << "got 0x" << got.bits
+                                     << " want 0x" << want.bits;
+      EXPECT_EQ(got.error_number, want.erange ? ERANGE : sentinel);
+      EXPECT_EQ(flag_names(got.flags), flag_names(c.flags));
     }
 }
 

@@ -10,9 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bits.h"
-#include "fp_env.h"
-#include "ldexpf.h"
+#include "fp_modes.h"
+#include "observed_call.h"
 
 namespace {
 
@@ -75,25 +74,15 @@ TEST(Vectors, EveryRowMatches) {
     const bool want_erange = std::strcmp(errno_text, "ERANGE") == 0;
     ++rows;
 
-    std::uint32_t got;
-    Flags raised;
-    int error;
-    {
-      ScopedRounding rounding(mode);
-      errno = sentinel;
-      clear_flags();
-      got = bits_of(ldexpf(float_of(x), n));
-      raised = raised_flags();
-      error = errno;
-    }
+    const Observed got = observe_ldexpf(x, n, mode, sentinel);
     SCOPED_TRACE(source);
     if (is_nan(expected))
-      EXPECT_TRUE(is_nan(got)) << std::hex << "got 0x" << got;
+      EXPECT_TRUE(is_nan(got.bits)) << std::hex << "got 0x" << got.bits;
     else
-      EXPECT_EQ(got, expected) << std::hex << "got 0x" << got << " want 0x"
-                               << expected;
-    EXPECT_EQ(flag_names(raised), flag_names(want_flags));
-    EXPECT_EQ(error, want_erange ? ERANGE : sentinel);
+      EXPECT_EQ(got.bits, expected) << std::hex << "got 0x" << got.bits
+                                    << " want 0x" << expected;
+    EXPECT_EQ(flag_names(got.flags), flag_names(want_flags));
+    EXPECT_EQ(got.error_number, want_erange ? ERANGE : sentinel);
   }
   std::fclose(table);
   EXPECT_EQ(rows, 265);  // every row of the table was read
