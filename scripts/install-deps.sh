@@ -12,7 +12,7 @@ set -euo pipefail
 declare -A packages=(
   [build]="cmake make g++ git"
   [test]="libgtest-dev libmpfr-dev libgmp-dev"
-  [powerpc]="g++-powerpc-linux-gnu binutils-powerpc-linux-gnu qemu-user"
+  [powerpc]="g++-powerpc-linux-gnu binutils-powerpc-linux-gnu qemu-user googletest"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev valgrind pkg-config"
 )

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-scripts/install-deps.sh build test
+scripts/install-deps.sh build test powerpc
 
 run_preset() {
   echo "== $1"
@@ -15,3 +15,5 @@ run_preset() {
 }
 
 run_preset host
+# 32-bit big-endian PowerPC: cross-built, every test run under qemu-ppc.
+run_preset powerpc

@@ -41,7 +41,11 @@ TEST(Sweep, EveryPatternAtTheBoundaryExponents) {
   const std::uint64_t stride = stride_from_environment();
   const std::uint64_t kept_per_n = (blocks_per_n + stride - 1) / stride;
   const std::uint64_t total = std::size(exponents) * kept_per_n;
-  std::atomic<std::uint64_t> next{0};
+  // The next block to check.  There are at most 8 * 2^16 blocks, so a 32-bit
+  // counter holds them: it is lock-free on every target, where a 64-bit one
+  // is not on 32-bit PowerPC (it would need libatomic's locks).
+  static_assert(std::size(exponents) * blocks_per_n <= UINT32_MAX);
+  std::atomic<std::uint32_t> next{0};
   std::mutex merge;
   sweep::Tally all;
 
