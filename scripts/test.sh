@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-scripts/install-deps.sh build test powerpc
+scripts/install-deps.sh build test powerpc fuzz
 
 run_preset() {
   echo "== $1"
@@ -17,3 +17,9 @@ run_preset() {
 run_preset host
 # 32-bit big-endian PowerPC: cross-built, every test run under qemu-ppc.
 run_preset powerpc
+# The whole suite again under AddressSanitizer, then under
+# UndefinedBehaviorSanitizer, with the sweep thinned out.
+run_preset asan
+run_preset ubsan
+# A minute of libFuzzer against the model; a mismatch fails the run.
+run_preset fuzz
