@@ -25,14 +25,16 @@ namespace {
 const float largest_finite = 0x1.fffffep127f;  // bits 0x7f7fffff
 const float zero = 0.0f;
 
-// True for a finite, non-zero v, decided by two quiet comparisons.
-// islessequal is false when the operands are unordered, so a NaN falls out
-// with the infinities, and it raises invalid only for a signalling NaN, as
-// does ==.  The magnitude is taken with fabs, which only clears the sign bit
-// and never signals.
+// True for a finite, non-zero v, decided by two quiet comparisons of its
+// magnitude.  islessequal is false when the operands are unordered, so a NaN
+// falls out with the infinities; once |v| <= largest_finite holds, v is
+// ordered and |v| > 0 is exactly v != 0, either zero's sign included.  Both
+// comparisons raise invalid only for a signalling NaN, which never reaches
+// the second.  fabs only clears the sign bit and never signals.
 inline bool finite_nonzero(float v) {
-  return __builtin_islessequal(__builtin_fabsf(v), largest_finite) &&
-         !(v == zero);
+  const float magnitude = __builtin_fabsf(v);
+  return __builtin_islessequal(magnitude, largest_finite) &&
+         __builtin_isgreater(magnitude, zero);
 }
 
 }  // namespace
