@@ -15,10 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bits.h"
-#include "fp_env.h"
-#include "ldexpf.h"
+#include "fp_modes.h"
 #include "ldexpf_model.h"
+#include "observed_call.h"
 
 namespace {
 
@@ -52,19 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Call c = decode(data, size);
   const model::Outcome want = model::ldexpf(c.x, c.n, c.mode);
 
-  std::uint32_t bits;
-  fp::Flags raised;
-  int error;
-  {
-    // Back to nearest on leaving: libFuzzer's own arithmetic runs between
-    // inputs.
-    fp::ScopedRounding rounding(c.mode);
-    errno = sentinel;
-    fp::clear_flags();
-    bits = bits_of(ldexpf(float_of(c.x), c.n));
-    raised = fp::raised_flags();
-    error = errno;
-  }
+  // Rounding is back to nearest on return: libFuzzer's own arithmetic runs
+  // between inputs.
+  const Observed got = observe_ldexpf(c.x, c.n, c.mode, sentinel);
+  const std::uint32_t bits = got.bits;
+  const fp::Flags raised = got.flags;
+  const int error = got.error_number;
 
   const int want_error = want.erange ? ERANGE : sentinel;
   if (bits == want.bits && raised == want.flags && error == want_error)
