@@ -87,13 +87,13 @@ bool parse_int(const std::string& text, std::int32_t& out) {
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
+  std::vector<std::string> pieces;
   std::size_t start = 0;
   for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
        start = at + 1)
-    parts.push_back(text.substr(start, at - start));
-  parts.push_back(text.substr(start));
-  return parts;
+    pieces.push_back(text.substr(start, at - start));
+  pieces.push_back(text.substr(start));
+  return pieces;
 }
 
 std::vector<std::int32_t> parse_exponents(const std::string& text) {

@@ -41,8 +41,8 @@ export LC_ALL=C
     /^[0-9a-f]+ <.*>:$/ { inside = ($2 == "<ldexpf>:"); next }
     inside && /^ *[0-9a-f]+:\t/ {
       line = $0; sub(/<[^>]*>/, "", line)
-      split(line, part, "\t"); addr = part[1]; sub(/:$/, "", addr); gsub(/ /, "", addr)
-      ins = part[2]; for (i = 3; i in part; ++i) ins = ins " " part[i]
+      split(line, field, "\t"); addr = field[1]; sub(/:$/, "", addr); gsub(/ /, "", addr)
+      ins = field[2]; for (i = 3; i in field; ++i) ins = ins " " field[i]
       n = split(ins, w, " "); ops = ""; for (i = 2; i <= n; ++i) ops = ops w[i]
       print "D", addr, w[1], (ops == "" ? "-" : ops)
     }'
