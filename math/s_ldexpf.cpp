@@ -25,16 +25,20 @@ namespace {
 const float largest_finite = 0x1.fffffep127f;  // bits 0x7f7fffff
 const float zero = 0.0f;
 
-// True for a finite, non-zero v, decided by two quiet comparisons of its
-// magnitude.  islessequal is false when the operands are unordered, so a NaN
-// falls out with the infinities; once |v| <= largest_finite holds, v is
-// ordered and |v| > 0 is exactly v != 0, either zero's sign included.  Both
-// comparisons raise invalid only for a signalling NaN, which never reaches
-// the second.  fabs only clears the sign bit and never signals.
+// True for a finite, non-zero v, decided by quiet comparisons of its
+// magnitude.  The first test asks the one comparison with largest_finite
+// both whether it was greater (an infinity) and whether it was unordered (a
+// NaN), so an infinity leaves on the first branch and a NaN on the second.
+// Past it, v is ordered and |v| > 0 is exactly v != 0, either zero's sign
+// included.  Every comparison raises invalid only for a signalling NaN,
+// which never reaches the zero test.  fabs only clears the sign bit and
+// never signals.
 inline bool finite_nonzero(float v) {
   const float magnitude = __builtin_fabsf(v);
-  return __builtin_islessequal(magnitude, largest_finite) &&
-         __builtin_isgreater(magnitude, zero);
+  if (__builtin_isgreater(magnitude, largest_finite) ||
+      __builtin_isunordered(magnitude, largest_finite))
+    return false;
+  return __builtin_isgreater(magnitude, zero);
 }
 
 }  // namespace
