@@ -5,7 +5,10 @@
 // The work is split into units, one per (n, rounding mode), each covering
 // the 2^32 patterns of x.  Finished units can be appended to a record file,
 // and a later run with the same file skips the units already passed, so a
-// long run can be done in pieces.
+// long run can be done in pieces.  Each run's part of the record begins with
+// the sha256 of the object module and of the platform layer's objects this
+// program is linked with; a unit counts as passed only for the module it
+// passed against.
 
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "fp_modes.h"
+#include "object_identity.h"
 #include "sweep.h"
 
 namespace {
@@ -168,14 +172,26 @@ std::string record_key(const Unit& u, std::uint64_t stride) {
          fp::name(u.mode) + "\t" + std::to_string(stride);
 }
 
+// The identity a run writes at its start, and the part of it that decides
+// whether recorded units still describe this program's module.
+const char* const module_identity = "s_ldexpf.o sha256 " LDEXPF_MODULE_SHA256;
+std::string run_identity() {
+  return std::string(module_identity) + ";" LDEXPF_PLATFORM_SHA256 "; " +
+         LDEXPF_COMPILER "; target " LDEXPF_TARGET;
+}
+
+// The units recorded as passed in runs against this very module.
 std::set<std::string> passed_units(const std::string& path) {
   std::set<std::string> passed;
   if (path.empty()) return passed;
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return passed;
-  char line[512];
+  char line[1024];
+  bool ours = false;
   while (std::fgets(line, sizeof line, f)) {
-    if (line[0] == '#') continue;
+    if (std::strncmp(line, "# run ", 6) == 0)
+      ours = std::strstr(line, module_identity) != nullptr;
+    if (line[0] == '#' || !ours) continue;
     const std::vector<std::string> fields = split(line, '\t');
     if (fields.size() >= 6 && fields[5] == "0")
       passed.insert(fields[0] + "\t" + fields[1] + "\t" + fields[2] + "\t" +
@@ -220,9 +236,12 @@ int main(int argc, char** argv) {
     }
   }
   const std::set<std::string> passed = passed_units(o.record);
-  std::erase_if(units, [&](const Unit& u) {
+  const std::size_t skipped = std::erase_if(units, [&](const Unit& u) {
     return passed.count(record_key(u, o.stride)) != 0;
   });
+  if (!o.record.empty())
+    std::printf("sweep: %zu unit(s) already passed in %s skipped, %zu to run\n",
+                skipped, o.record.c_str(), units.size());
 
   // Each unit's blocks, every stride-th one, the first one offset by the
   // unit's position so that strided runs visit different binades per unit.
@@ -240,6 +259,10 @@ int main(int argc, char** argv) {
   if (!o.record.empty()) {
     record = std::fopen(o.record.c_str(), "a");
     if (!record) usage("cannot open --record file");
+    std::fprintf(record, "# run started %s, %u threads, %zu units; %s\n",
+                 utc_now().c_str(), o.threads, units.size(),
+                 run_identity().c_str());
+    std::fflush(record);
   }
 
   const auto worker = [&] {
@@ -299,13 +322,19 @@ int main(int argc, char** argv) {
   for (std::thread& t : pool) t.join();
   finished = true;
   progress.join();
-  if (record) std::fclose(record);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
 
   sweep::Tally all;
   for (const sweep::Tally& t : unit_tallies) all.add(t);
+  if (record) {
+    std::fprintf(record, "# run ended %s: %zu units, %llu cases, %llu mismatches, %.1f s\n",
+                 utc_now().c_str(), units.size(),
+                 static_cast<unsigned long long>(all.cases),
+                 static_cast<unsigned long long>(all.mismatches), seconds);
+    std::fclose(record);
+  }
   for (std::uint64_t i = 0;
        i < std::min<std::uint64_t>(all.mismatches, sweep::Tally::kept); ++i)
     std::printf("mismatch: %s\n", sweep::describe(all.first[i]).c_str());

@@ -1,0 +1,27 @@
+# cmake -DOUT=<header> -DMODULE=<object> "-DPLATFORM=<object>;..."
+#       "-DCOMPILER=<text>" -DTARGET=<text> -P ObjectIdentity.cmake
+# Writes <header>, naming the exact bytes a verification tool is linked
+# with: the sha256 of the routine's object module and of each object of
+# the platform layer, the compiler and the target.  Run at build time, after
+# the objects, so the hashes are those of the files linked.
+foreach(var OUT MODULE PLATFORM COMPILER TARGET)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "ObjectIdentity.cmake: ${var} not given")
+  endif()
+endforeach()
+file(SHA256 "${MODULE}" module_hash)
+set(platform "")
+foreach(object IN LISTS PLATFORM)
+  get_filename_component(name "${object}" NAME)
+  file(SHA256 "${object}" hash)
+  string(APPEND platform " ${name} sha256 ${hash};")
+endforeach()
+string(REGEX REPLACE ";$" "" platform "${platform}")
+string(REPLACE "\"" "'" compiler "${COMPILER}")
+file(WRITE "${OUT}.new"
+  "// Generated at build time from the objects linked; do not edit.\n"
+  "#define LDEXPF_MODULE_SHA256 \"${module_hash}\"\n"
+  "#define LDEXPF_PLATFORM_SHA256 \"${platform}\"\n"
+  "#define LDEXPF_COMPILER \"${compiler}\"\n"
+  "#define LDEXPF_TARGET \"${TARGET}\"\n")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
