@@ -3,7 +3,7 @@
 # installed.  As root it installs what is missing with apt-get; otherwise it
 # names the missing packages and fails.
 #   build    the library and its example
-#   test     the host test suite (GoogleTest, MPFR, pkg-config)
+#   test     the test suites (GoogleTest, MPFR, pkg-config, pyelftools)
 #   powerpc  the cross compiler and the emulator
 #   fuzz     clang with libFuzzer's runtime
 #   bench    Google Benchmark and valgrind
@@ -11,10 +11,10 @@ set -euo pipefail
 
 declare -A packages=(
   [build]="cmake make g++ git"
-  [test]="libgtest-dev libmpfr-dev libgmp-dev pkg-config"
+  [test]="libgtest-dev libmpfr-dev libgmp-dev pkg-config python3-pyelftools"
   [powerpc]="g++-powerpc-linux-gnu binutils-powerpc-linux-gnu qemu-user googletest"
   [fuzz]="clang libclang-rt-14-dev"
-  [bench]="libbenchmark-dev valgrind pkg-config"
+  [bench]="libbenchmark-dev valgrind pkg-config python3-pyelftools"
 )
 
 wanted=()
