@@ -32,13 +32,14 @@ const float zero = 0.0f;
 // Past it, v is ordered and |v| > 0 is exactly v != 0, either zero's sign
 // included.  Every comparison raises invalid only for a signalling NaN,
 // which never reaches the zero test.  fabs only clears the sign bit and
-// never signals.
+// never signals.  As one expression, rather than an early return, it lets
+// GCC put a range error's store where the result's screen falls through,
+// which saves that path a branch and costs the others nothing.
 inline bool finite_nonzero(float v) {
   const float magnitude = __builtin_fabsf(v);
-  if (__builtin_isgreater(magnitude, largest_finite) ||
-      __builtin_isunordered(magnitude, largest_finite))
-    return false;
-  return __builtin_isgreater(magnitude, zero);
+  return !(__builtin_isgreater(magnitude, largest_finite) ||
+           __builtin_isunordered(magnitude, largest_finite)) &&
+         __builtin_isgreater(magnitude, zero);
 }
 
 }  // namespace
