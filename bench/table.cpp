@@ -1,7 +1,8 @@
 // bench_table < lines: the benchmark table.  Reads the lines bench and
-// callgrind runs produce (see scripts/bench.sh):
+// callgrind runs produce, and the PowerPC path counts (see scripts/bench.sh):
 //   <round> time <link> <mode> <class> <contender> <ns per call>
 //   instr <link> <class> <contender> <instructions per call>
+//   path <class> <routine> <instructions on that class's path>
 // and prints, for each class and contender, the instructions per call, and
 // for each mode the median time per call over the rounds with its minimum
 // and maximum, and the median of the per-round ratios to the one-call and
@@ -24,6 +25,8 @@ using Key = std::tuple<std::string, std::string, std::string, std::string>;
 std::map<Key, std::map<int, double>> times;
 // (link, class, contender) -> instructions per call
 std::map<std::tuple<std::string, std::string, std::string>, double> instrs;
+// (class, routine) -> instructions executed on that path on PowerPC
+std::map<std::pair<std::string, std::string>, long> paths;
 
 struct Summary {
   double median = 0, min = 0, max = 0;
@@ -98,6 +101,35 @@ void target_instr(const char* cls, double limit) {
               it->second, it->second <= limit ? "met" : "MISSED");
 }
 
+// The instructions of each class on both targets, side by side.
+void instructions_by_target() {
+  std::printf("Instructions per call by target.  x86-64: callgrind, mean "
+              "over the class's 1024 inputs, static link; ldexpf counts what "
+              "it calls too, _scalbnf is called alone on the same inputs.  "
+              "32-bit PowerPC: qemu trace of one call of the class, each "
+              "routine's own instructions\n\n");
+  std::printf("%-10s | %10s %8s | %10s %8s %7s %9s\n", "class",
+              "x86 ldexpf", "_scalbnf", "ppc ldexpf", "_scalbnf", "__errno",
+              "elsewhere");
+  const auto host = [](const char* cls, const char* who) {
+    char buf[16] = "-";
+    if (auto it = instrs.find({"static", cls, who}); it != instrs.end())
+      std::snprintf(buf, sizeof buf, "%.1f", it->second);
+    return std::string(buf);
+  };
+  const auto target = [](const char* cls, const char* who) {
+    auto it = paths.find({cls, who});
+    return it == paths.end() ? std::string("-") : std::to_string(it->second);
+  };
+  for (const char* cls : classes)
+    std::printf("%-10s | %10s %8s | %10s %8s %7s %9s\n", cls,
+                host(cls, "ldexpf").c_str(), host(cls, "_scalbnf").c_str(),
+                target(cls, "ldexpf").c_str(), target(cls, "_scalbnf").c_str(),
+                target(cls, "__errno").c_str(),
+                target(cls, "elsewhere").c_str());
+  std::printf("\n");
+}
+
 void target_time(const char* cls, const char* floor, double limit,
                  const char* beside) {
   const Key k{"static", "thr", cls, "ldexpf"};
@@ -132,6 +164,12 @@ int main() {
       if (in >> link >> cls >> who >> v) instrs[{link, cls, who}] = v;
       continue;
     }
+    if (first == "path") {
+      std::string cls, who;
+      long v;
+      if (in >> cls >> who >> v) paths[{cls, who}] = v;
+      continue;
+    }
     std::string tag, link, mode, cls, who;
     double ns;
     if (in >> tag >> link >> mode >> cls >> who >> ns && tag == "time")
@@ -164,6 +202,8 @@ int main() {
     }
     std::printf("\n");
   }
+
+  instructions_by_target();
 
   std::printf("Targets, ldexpf on the static link (instructions: ldexpf "
               "with _scalbnf):\n");

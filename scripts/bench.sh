@@ -4,7 +4,9 @@
 # library, _scalbnf alone and the cost floors, with instructions per call
 # (callgrind) and ns per call for independent and for chained calls, as
 # medians over ROUNDS interleaved runs (default 21) with their ratios to the
-# floors.  Raw lines are kept in build/bench/bench-lines.tsv.
+# floors; then the instructions of each path on both targets, the delivery
+# target's counted on a qemu trace (tools/path_counts.py, preset powerpc).
+# Raw lines are kept in build/bench/bench-lines.tsv.
 #   BENCH_MIN_TIME  seconds per measurement (default 0.02)
 #   BENCH_CPU       pin every run to this CPU (taskset), e.g. an idle one
 set -euo pipefail
@@ -12,9 +14,11 @@ cd "$(dirname "$0")/.."
 rounds=${1:-21}
 min_time=${BENCH_MIN_TIME:-0.02}
 
-scripts/install-deps.sh build bench
+scripts/install-deps.sh build bench test powerpc
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 >/dev/null
+cmake --preset powerpc >/dev/null
+cmake --build --preset powerpc --target path_driver -j 4 >/dev/null
 bin=build/bench/bench
 lines=build/bench/bench-lines.tsv
 pin=()
@@ -42,6 +46,11 @@ for link in static shared; do
     done
   done
 done
+
+# Instructions on each path of the delivery target: one call per class,
+# traced under qemu, split by routine.
+build/powerpc/path_counts.sh |
+  awk '{ for (i = 2; i < NF; i += 2) print "path", $1, $i, $(i + 1) }' >>"$lines"
 
 # Timings: each round runs both programs, in alternating order, each
 # measuring every contender and class once in a shuffled order.
