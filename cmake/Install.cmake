@@ -1,6 +1,8 @@
 # What `cmake --install` puts where.  Destinations are relative to the
 # install prefix (CMAKE_INSTALL_PREFIX, or --prefix at install time), laid
-# out by GNUInstallDirs: <libdir> is lib, or lib/<multiarch> for /usr.
+# out by GNUInstallDirs when the build is configured: <libdir> is lib, or
+# lib/<multiarch> on Debian when CMAKE_INSTALL_PREFIX was /usr at configure
+# time (a --prefix given at install time does not change it).
 include(CMakePackageConfigHelpers)
 
 set(LDEXPF_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/ldexpf")
@@ -14,6 +16,9 @@ set_target_properties(ldexpf_shared PROPERTIES EXPORT_NAME shared)
 
 # <includedir>/ldexpf.h: the declaration, for C and C++.
 install(FILES include/ldexpf.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+
+# share/man/man3/ldexpf.3: the manual page, ldexpf(3).
+install(FILES man/ldexpf.3 DESTINATION "${CMAKE_INSTALL_MANDIR}/man3")
 
 # <libdir>/libldexpf.a, and <libdir>/libldexpf.so.1.0.0 with its links
 # libldexpf.so.1 (the SONAME, what a program loads) and libldexpf.so (the

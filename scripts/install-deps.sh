@@ -3,7 +3,7 @@
 # installed.  As root it installs what is missing with apt-get; otherwise it
 # names the missing packages and fails.
 #   build    the library and its example
-#   test     the test suites (GoogleTest, MPFR, pkg-config, pyelftools)
+#   test     the test suites (GoogleTest, MPFR, pkg-config, pyelftools, groff)
 #   powerpc  the cross compiler and the emulator
 #   fuzz     clang with libFuzzer's runtime
 #   bench    Google Benchmark and valgrind
@@ -11,7 +11,7 @@ set -euo pipefail
 
 declare -A packages=(
   [build]="cmake make g++ git"
-  [test]="libgtest-dev libmpfr-dev libgmp-dev pkg-config python3-pyelftools"
+  [test]="libgtest-dev libmpfr-dev libgmp-dev pkg-config python3-pyelftools groff-base"
   [powerpc]="g++-powerpc-linux-gnu binutils-powerpc-linux-gnu qemu-user googletest"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev valgrind pkg-config python3-pyelftools"

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -62,9 +63,8 @@ struct Options {
   std::string record;
 };
 
-[[noreturn]] void usage(const char* why) {
-  std::fprintf(stderr,
-      "full_sweep: %s\n"
+void print_usage(std::FILE* to) {
+  std::fprintf(to,
       "usage: full_sweep [--n LIST] [--modes LIST] [--threads N]\n"
       "                  [--stride K] [--beyond K] [--record FILE]\n"
       "  --n LIST       exponents, comma-separated numbers or FROM:TO ranges\n"
@@ -75,8 +75,16 @@ struct Options {
       "  --stride K     every K-th block of 2^16 patterns only (default 1)\n"
       "  --beyond K     also K random exponents beyond each end of the\n"
       "                 decisive range, checked against the end's outcomes\n"
-      "  --record FILE  append each passed unit to FILE; skip those in it\n",
-      why, decisive_low - margin, decisive_high + margin);
+      "  --record FILE  append each passed unit to FILE; skip those in it\n"
+      "  -h, --help     print this and exit\n",
+      decisive_low - margin, decisive_high + margin);
+}
+
+// A command line it cannot follow: what is wrong, then the usage, on
+// standard error, and exit status 2.
+[[noreturn]] void usage(const std::string& why) {
+  std::fprintf(stderr, "full_sweep: %s\n", why.c_str());
+  print_usage(stderr);
   std::exit(2);
 }
 
@@ -108,11 +116,11 @@ std::vector<std::int32_t> parse_exponents(const std::string& text) {
     const std::size_t colon = item.find(':', 1);
     std::int32_t from, to;
     if (colon == std::string::npos) {
-      if (!parse_int(item, from)) usage("bad exponent in --n");
+      if (!parse_int(item, from)) usage("bad exponent in --n: '" + item + "'");
       to = from;
     } else if (!parse_int(item.substr(0, colon), from) ||
                !parse_int(item.substr(colon + 1), to) || from > to) {
-      usage("bad range in --n");
+      usage("bad range in --n: '" + item + "'");
     }
     for (std::int64_t n = from; n <= to; ++n)
       ns.push_back(static_cast<std::int32_t>(n));
@@ -127,7 +135,8 @@ std::vector<fp::Rounding> parse_modes(const std::string& text) {
     const auto known = std::find_if(
         fp::all_roundings.begin(), fp::all_roundings.end(),
         [&](fp::Rounding r) { return item == fp::name(r); });
-    if (known == fp::all_roundings.end()) usage("bad mode in --modes");
+    if (known == fp::all_roundings.end())
+      usage("bad mode in --modes: '" + item + "'");
     modes.push_back(*known);
   }
   return modes;
@@ -139,9 +148,19 @@ Options parse(int argc, char** argv) {
                          std::to_string(decisive_high + margin));
   for (std::int32_t extreme : {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX})
     o.ns.push_back(extreme);
+  const char* const takes_value[] = {"--n", "--stride", "--modes", "--beyond",
+                                     "--threads", "--record"};
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (i + 1 >= argc) usage("missing value");
+    if (flag == "-h" || flag == "--help") {
+      print_usage(stdout);
+      std::exit(0);
+    }
+    if (std::none_of(std::begin(takes_value), std::end(takes_value),
+                     [&](const char* known) { return flag == known; }))
+      usage(flag.rfind('-', 0) == 0 ? "unknown option '" + flag + "'"
+                                    : "unexpected argument '" + flag + "'");
+    if (i + 1 >= argc) usage("option " + flag + " needs a value");
     const std::string value = argv[++i];
     std::int32_t v;
     if (flag == "--n") {
@@ -149,18 +168,16 @@ Options parse(int argc, char** argv) {
     } else if (flag == "--modes") {
       o.modes = parse_modes(value);
     } else if (flag == "--threads") {
-      if (!parse_int(value, v) || v < 1) usage("bad --threads");
+      if (!parse_int(value, v) || v < 1) usage("bad --threads '" + value + "'");
       o.threads = static_cast<unsigned>(v);
     } else if (flag == "--stride") {
-      if (!parse_int(value, v) || v < 1) usage("bad --stride");
+      if (!parse_int(value, v) || v < 1) usage("bad --stride '" + value + "'");
       o.stride = static_cast<std::uint64_t>(v);
     } else if (flag == "--beyond") {
-      if (!parse_int(value, v) || v < 0) usage("bad --beyond");
+      if (!parse_int(value, v) || v < 0) usage("bad --beyond '" + value + "'");
       o.beyond = v;
-    } else if (flag == "--record") {
-      o.record = value;
     } else {
-      usage("unknown option");
+      o.record = value;
     }
   }
   return o;
