@@ -32,4 +32,5 @@ function(source_ident file header)
        "// Generated at configure time from git; do not edit.\n"
        "#define LDEXPF_IDENT \"${line}\"\n")
   configure_file("${header}.new" "${header}" COPYONLY)
+  set(LDEXPF_IDENT "${line}" PARENT_SCOPE)
 endfunction()
