@@ -179,8 +179,8 @@ _add(Abi(
     e_flags=(("double-float ABI (EF_RISCV_FLOAT_ABI_DOUBLE)", 0x6, 0x4),),
 ))
 
-# AArch64: both constants are built in registers (mov/movk, fmov, fcmp with
-# #0.0), so there is no read-only data.  $x and $d are mapping symbols.
+# AArch64: both constants are built in registers (mov and fmov, and fcmp
+# with #0.0), so there is no read-only data.  $x and $d are mapping symbols.
 _add(Abi(
     name="aarch64", elfclass=64, little_endian=True, machine="EM_AARCH64",
     reloc_names={261: "R_AARCH64_PREL32", 283: "R_AARCH64_CALL26"},

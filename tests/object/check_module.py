@@ -36,11 +36,11 @@ def executable(section):
 
 
 def words(data, little_endian):
-    """The 4-byte words of data, or None if its size is no multiple of 4."""
-    if len(data) % 4:
-        return None
+    """The 4-byte words of data in hex, "ragged" for bytes left over."""
     order = "<" if little_endian else ">"
-    return list(struct.unpack(f"{order}{len(data) // 4}I", data))
+    whole = len(data) // 4 * 4
+    found = [f"{w:08x}" for w in struct.unpack(f"{order}{whole // 4}I", data[:whole])]
+    return found + (["ragged"] if whole != len(data) else [])
 
 
 def hexwords(values):
@@ -192,16 +192,14 @@ def check_constants(elf, abi, symtab, report):
                  and not writable(s) and not executable(s)]
     found = []
     for section in read_only:
-        found += words(section.data(), elf.little_endian) or ["ragged"]
+        found += words(section.data(), elf.little_endian)
     if abi.rodata_words is None:
         report.expect("no read-only data (constants in the instructions)",
                       [], [s.name for s in read_only])
     else:
         report.expect("read-only data is exactly the words "
                       + " ".join(hexwords(abi.rodata_words)),
-                      hexwords(abi.rodata_words),
-                      sorted(w if isinstance(w, str) else f"{w:08x}"
-                             for w in found))
+                      hexwords(abi.rodata_words), sorted(found))
     if abi.literal_pool_words is None:
         return
     # Mapping symbols mark where data ($d) and code ($a, $t) begin in a
@@ -218,11 +216,10 @@ def check_constants(elf, abi, symtab, report):
         points = sorted(marks[index]) + [(len(data), "end")]
         for (start, kind), (stop, _) in zip(points, points[1:]):
             if kind == "$d":
-                pool += words(data[start:stop], elf.little_endian) or ["ragged"]
+                pool += words(data[start:stop], elf.little_endian)
     report.expect("the code's literal pool is exactly the words "
                   + " ".join(hexwords(abi.literal_pool_words)),
-                  hexwords(abi.literal_pool_words),
-                  sorted(w if isinstance(w, str) else f"{w:08x}" for w in pool))
+                  hexwords(abi.literal_pool_words), sorted(pool))
 
 
 def main(argv):
