@@ -188,8 +188,13 @@ def check_build(cmake, git, source, file, configured, work, report):
         tar.extractall(export)
     line, how = identify(cmake, export, file, os.path.join(work, "ident.txt"),
                          os.path.join(export, "tests", "ident", "print_ident.cmake"))
+    shallow = subprocess.run([git, "rev-parse", "--is-shallow-repository"], cwd=source,
+                             stdout=subprocess.PIPE).stdout.decode().strip() == "true"
     report.check(line == from_git, f"an archive of HEAD says the same, from {how}",
-                 f"it says {line!r}: run scripts/ident-record.sh and commit")
+                 f"it says {line!r}: " + (
+                     "the clone is shallow, so git log may not reach the commit "
+                     "that last changed the file" if shallow else
+                     "run scripts/ident-record.sh and commit"))
 
 
 def main(argv):
