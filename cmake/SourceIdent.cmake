@@ -23,9 +23,10 @@
 #    placeholder.
 # If the file still has the recorded sha256, the record names its last
 # commit.  If not, the file changed after the record was written; in an
-# archive that can only be the archived commit itself, for ident_test fails
-# in every checkout where a later commit left the record stale (it builds
-# an archive of HEAD and compares).  Otherwise the line is not known.
+# archive of a commit whose checkout passes ident_test, that can only be the
+# archived commit itself, since ident_test builds an archive of HEAD and
+# fails wherever a later commit (a merge included) left the record stale.
+# Otherwise the line is not known.
 # Times are Unix times, written as UTC dates here.
 
 set(LDEXPF_IDENT_RECORD "${CMAKE_CURRENT_LIST_DIR}/source-ident.txt")
