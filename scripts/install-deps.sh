@@ -4,18 +4,32 @@
 # names the missing packages and fails.
 #   build    the library and its example
 #   test     the test suites (GoogleTest, MPFR, pkg-config, pyelftools, groff)
-#   powerpc  the cross compiler and the emulator
 #   fuzz     clang with libFuzzer's runtime
 #   bench    Google Benchmark and valgrind
+# and one group per cross target, named as its preset: the cross compiler
+# and binutils, qemu's user-mode emulator, GoogleTest's source (built for
+# the target) and pyelftools for the object checks:
+#   powerpc s390x riscv64 aarch64 armhf ppc64 ppc64le mips
+#   targets  all eight of them
 set -euo pipefail
 
+declare -A triples=(
+  [powerpc]=powerpc-linux-gnu [s390x]=s390x-linux-gnu
+  [riscv64]=riscv64-linux-gnu [aarch64]=aarch64-linux-gnu
+  [armhf]=arm-linux-gnueabihf [ppc64]=powerpc64-linux-gnu
+  [ppc64le]=powerpc64le-linux-gnu [mips]=mips-linux-gnu
+)
 declare -A packages=(
   [build]="cmake make g++ git"
   [test]="libgtest-dev libmpfr-dev libgmp-dev pkg-config python3-pyelftools groff-base"
-  [powerpc]="g++-powerpc-linux-gnu binutils-powerpc-linux-gnu qemu-user googletest"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev valgrind pkg-config python3-pyelftools"
 )
+for target in "${!triples[@]}"; do
+  triple=${triples[$target]}
+  packages[$target]="g++-$triple binutils-$triple qemu-user googletest python3-pyelftools"
+  packages[targets]+=" ${packages[$target]}"
+done
 
 wanted=()
 for group in "$@"; do
@@ -25,7 +39,7 @@ for group in "$@"; do
 done
 
 missing=()
-for p in "${wanted[@]}"; do
+for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Runs the whole test suite: the host build, then the other configurations.
+# test.sh [--all-targets]: runs the whole test suite: the host build, the
+# cross targets powerpc, s390x, riscv64 and aarch64 under qemu, then the
+# other configurations.  With --all-targets, the opt-in targets armhf,
+# ppc64, ppc64le and mips run too, after the four.
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-scripts/install-deps.sh build test powerpc fuzz
+targets=(powerpc s390x riscv64 aarch64)
+case ${1-} in
+  "") ;;
+  --all-targets) targets+=(armhf ppc64 ppc64le mips) ;;
+  *) echo "usage: $0 [--all-targets]" >&2; exit 2 ;;
+esac
+
+scripts/install-deps.sh build test "${targets[@]}" fuzz
 
 run_preset() {
   echo "== $1"
@@ -15,8 +25,11 @@ run_preset() {
 }
 
 run_preset host
-# 32-bit big-endian PowerPC: cross-built, every test run under qemu-ppc.
-run_preset powerpc
+# Cross-built, every test run on the target under qemu's user-mode
+# emulation: 32-bit big-endian PowerPC (the delivery target) first.
+for target in "${targets[@]}"; do
+  run_preset "$target"
+done
 # The whole suite again under AddressSanitizer, then under
 # UndefinedBehaviorSanitizer, with the sweep thinned out.
 run_preset asan

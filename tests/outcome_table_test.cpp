@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fp_modes.h"
+#include "nan_encoding.h"
 #include "observed_call.h"
 
 namespace {
@@ -16,7 +17,6 @@ using namespace fp;
 
 constexpr std::uint32_t inf = 0x7f800000, max = 0x7f7fffff, neg = 0x80000000;
 constexpr std::uint32_t min_sub = 0x00000001, min_normal = 0x00800000;
-constexpr std::uint32_t qnan = 0x7fc00000, snan = 0x7fa00000;
 
 struct Expected {
   std::uint32_t bits;
@@ -40,18 +40,28 @@ constexpr Case same(const char* what, std::uint32_t x, int n, Flags f,
 
 constexpr Flags ovf = overflow | inexact, unf = underflow | inexact;
 
+// A NaN comes back bit for bit; the routine's comparison raises invalid for
+// it exactly when it is signalling, which the platform's encoding decides
+// (nan_encoding.h).  The rows hold NaNs with the quiet bit set and clear, so
+// both kinds are met under either encoding, and the platform's own quiet
+// and signalling NaNs.
+constexpr Case nan(const char* what, std::uint32_t x, int n) {
+  return same(what, x, n, nan_encoding::is_signalling(x) ? invalid : none, x,
+              ok);
+}
+
 const Case cases[] = {
     same("+0 stays +0", 0x00000000, 5, none, 0x00000000, ok),
     same("-0 stays -0", neg, INT_MAX, none, neg, ok),
     same("-0 stays -0 at INT_MIN", neg, INT_MIN, none, neg, ok),
     same("+inf stays +inf", inf, -1000, none, inf, ok),
     same("-inf stays -inf", neg | inf, INT_MIN, none, neg | inf, ok),
-    same("quiet NaN, same bits, no flag", qnan, 0, none, qnan, ok),
-    same("quiet NaN with payload and sign", 0xffc12345, INT_MAX, none,
-         0xffc12345, ok),
-    same("signalling NaN, same bits, invalid", snan, 1, invalid, snan, ok),
-    same("signalling NaN, negative, payload 1", 0xff800001, -1, invalid,
-         0xff800001, ok),
+    nan("NaN, quiet bit set", 0x7fc00000, 0),
+    nan("NaN, quiet bit set, payload and sign", 0xffc12345, INT_MAX),
+    nan("NaN, quiet bit clear", 0x7fa00000, 1),
+    nan("NaN, quiet bit clear, negative, payload 1", 0xff800001, -1),
+    nan("the platform's quiet NaN", nan_encoding::default_quiet, INT_MIN),
+    nan("the platform's signalling NaN", nan_encoding::default_signalling, 7),
 
     same("1 * 2^0", 0x3f800000, 0, none, 0x3f800000, ok),
     same("1 * 2^127", 0x3f800000, 127, none, 0x7f000000, ok),

@@ -23,8 +23,9 @@ constexpr int exponents[] = {0, 1, -1, 149, -149, 128, -150, INT_MAX, INT_MIN};
 
 TEST(Protocol, NaNInfinityAndZeroReturnAtOnceUntouched) {
   const std::uint32_t arguments[] = {
-      0x7fc00000, 0xffc00000, 0x7fd23456, 0xffffffff, 0x7fffffff,  // quiet
-      0x7fa00000, 0x7f800001, 0xff800001, 0x7fbfffff, 0xffa5a5a5,  // signalling
+      // NaNs with the quiet bit set, then with it clear
+      0x7fc00000, 0xffc00000, 0x7fd23456, 0xffffffff, 0x7fffffff,
+      0x7fa00000, 0x7f800001, 0xff800001, 0x7fbfffff, 0xffa5a5a5,
       0x7f800000, 0xff800000,                                      // infinities
       0x00000000, 0x80000000};                                     // zeros
   for (std::uint32_t x : arguments)
@@ -74,8 +75,8 @@ TEST(Protocol, ResultIsReturnedAndOnlyOutOfRangeStoresErange) {
       {0x807fffff, false},
       {0x7f800000, true},  {0xff800000, true},   // overflow
       {0x00000000, true},  {0x80000000, true},   // underflow to zero
-      {0x7fc00000, true},  {0xffc00001, true},   // NaN, quiet
-      {0x7fa00001, true},                        // NaN, signalling
+      {0x7fc00000, true},  {0xffc00001, true},   // NaN, quiet bit set
+      {0x7fa00001, true},                        // NaN, quiet bit clear
   };
   for (const Case& c : cases) {
     recording::reset(c.result, sentinel);

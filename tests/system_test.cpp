@@ -1,6 +1,6 @@
 // The platform under the tests, as the tests find it: byte order, how a
-// float travels through the calling convention, evaluation method and the
-// rounding mode a program starts in.  Every bit pattern here is built and
+// float travels through the calling convention, evaluation method, the
+// rounding mode a program starts in and how the hardware reads NaNs.  Every bit pattern here is built and
 // read through memory or through a real call, so a wrong toolchain (another
 // byte order, soft float, a different ABI) or an emulator that gets them
 // wrong shows up here first, with a plain message.
@@ -12,16 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "bits.h"
+#include "fp_env.h"
+#include "nan_encoding.h"
 
 namespace {
 
-#if defined(__powerpc__) && !defined(__powerpc64__)
-constexpr bool big_endian = true;  // 32-bit PowerPC, SysV ELF: big-endian
-#elif defined(__x86_64__)
-constexpr bool big_endian = false;
-#else
-#error "no expectations for this platform"
-#endif
+// The byte order the compiler builds for; the tests below check that memory
+// holds floats and integers that way.
+constexpr bool big_endian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+static_assert(big_endian || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "floats and integers in one byte order, either way round");
 
 // 1.5f is 0x3fc00000: a sign and exponent byte 0x3f, then 0xc0, 0x00, 0x00.
 constexpr unsigned char big_endian_bytes[4] = {0x3f, 0xc0, 0x00, 0x00};
@@ -78,9 +78,12 @@ TEST(System, KnownPatternsDecodeToKnownValues) {
 TEST(System, FloatsKeepTheirBitsThroughACall) {
   // A signalling NaN in particular: an ABI or an emulator that moved floats
   // through an arithmetic operation, or through double, would quiet it.
+  // NaNs with the quiet bit clear and set are signalling in one encoding or
+  // the other; the platform's own signalling NaN is among them.
   const std::uint32_t patterns[] = {
-      0x7fa00000, 0xff800001, 0x7fbfffff,  // signalling NaNs
-      0x7fc00000, 0xffd23456,              // quiet NaNs
+      0x7fa00000, 0xff800001, 0x7fbfffff,  // NaNs, quiet bit clear
+      0x7fc00000, 0xffd23456,              // NaNs, quiet bit set
+      nan_encoding::default_signalling,
       0x7f800000, 0xff800000, 0x00000000, 0x80000000,
       0x00000001, 0x807fffff, 0x7f7fffff, 0x3f800000};
   for (std::uint32_t u : patterns) {
@@ -110,6 +113,38 @@ TEST(System, ProgramStartsRoundingToNearest) {
   EXPECT_EQ(bits_of(one + above_half), 0x3f800001u);
   EXPECT_EQ(bits_of(-one - above_half), 0xbf800001u);
   EXPECT_EQ(bits_of(one + half), 0x3f800000u);
+}
+
+TEST(System, TheHardwareReadsNaNsAsTheCompilerDoes) {
+  // The tests expect of each NaN what the compiler's encoding says
+  // (nan_encoding.h: quiet bit set is quiet, or the legacy MIPS reverse).
+  // The hardware must agree: the NaN it makes for an invalid operation is
+  // quiet in that encoding, and a quiet comparison raises invalid for
+  // exactly the NaNs the encoding calls signalling.
+  volatile float zero = 0.0f;
+  fp::clear_flags();
+  const std::uint32_t made = bits_of(zero / zero);
+  EXPECT_EQ(fp::flag_names(fp::raised_flags()), fp::flag_names(fp::invalid));
+  EXPECT_TRUE(nan_encoding::is_nan(made)) << std::hex << "0x" << made;
+  EXPECT_FALSE(nan_encoding::is_signalling(made))
+      << std::hex << "0x" << made << ", the hardware's default NaN, is "
+      << "signalling in the encoding the tests assume";
+
+  const std::uint32_t nans[] = {
+      nan_encoding::default_quiet, nan_encoding::default_signalling,
+      0x7fc00000, 0xffc12345, 0x7fa00000, 0xff800001, made};
+  for (std::uint32_t x : nans) {
+    volatile float v = float_of(x);
+    fp::clear_flags();
+    const bool unordered = __builtin_isunordered(v, zero);
+    const fp::Flags raised = fp::raised_flags();
+    SCOPED_TRACE(testing::Message() << std::hex << "x=0x" << x);
+    EXPECT_TRUE(unordered);
+    EXPECT_EQ(fp::flag_names(raised),
+              fp::flag_names(nan_encoding::is_signalling(x) ? fp::invalid
+                                                            : fp::none));
+  }
+  fp::clear_flags();
 }
 
 }  // namespace

@@ -52,10 +52,11 @@ Outcome classify(std::uint32_t x, const model::Outcome& r) {
   return (r.bits & 0x7f800000u) == 0 ? subnormal : normal;
 }
 
-// A call drawn from a mix of every class of x (zeros, infinities, quiet and
-// signalling NaNs with random payloads, subnormals, normals, edges of the
-// range) and of n (near the range, the whole int range, the boundaries
-// with INT_MIN and INT_MAX), in a random rounding mode.
+// A call drawn from a mix of every class of x (zeros, infinities, NaNs with
+// the quiet bit set and clear, so quiet and signalling ones whichever way
+// the platform reads the bit, with random payloads, subnormals, normals,
+// edges of the range) and of n (near the range, the whole int range, the
+// boundaries with INT_MIN and INT_MAX), in a random rounding mode.
 struct Call {
   std::uint32_t x;
   std::int32_t n;

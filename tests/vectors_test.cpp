@@ -1,5 +1,8 @@
 // Other projects' binary32 ldexp/scalbn vectors (data/ldexpf_vectors.tsv,
 // sources and licences in its header): result, flags and errno, row by row.
+// The sources write NaNs in the IEEE 754-2008 encoding; on a platform that
+// reads the quiet bit the other way round, the invalid flag a NaN argument
+// raises follows the platform's encoding instead.
 
 #include <cerrno>
 #include <cstdint>
@@ -11,13 +14,18 @@
 #include <gtest/gtest.h>
 
 #include "fp_modes.h"
+#include "nan_encoding.h"
 #include "observed_call.h"
 
 namespace {
 
 using namespace fp;
+using nan_encoding::is_nan;
 
-bool is_nan(std::uint32_t bits) { return (bits & 0x7fffffffu) > 0x7f800000u; }
+// Whether a NaN is signalling under IEEE 754-2008: its quiet bit is clear.
+bool signalling_in_754_2008(std::uint32_t x) {
+  return is_nan(x) && (x & nan_encoding::quiet_bit) == 0;
+}
 
 bool parse_rounding(const char* text, Rounding& r) {
   for (Rounding candidate : all_roundings)
@@ -73,6 +81,13 @@ TEST(Vectors, EveryRowMatches) {
     ASSERT_TRUE(parse_flags(flags_text, want_flags)) << line;
     const bool want_erange = std::strcmp(errno_text, "ERANGE") == 0;
     ++rows;
+    if (is_nan(x)) {
+      // Only a signalling NaN raises invalid: the row says so in its
+      // sources' encoding, the call in the platform's.
+      ASSERT_EQ((want_flags & invalid) != 0, signalling_in_754_2008(x)) << line;
+      want_flags = (want_flags & ~invalid) |
+                   (nan_encoding::is_signalling(x) ? invalid : none);
+    }
 
     const Observed got = observe_ldexpf(x, n, mode, sentinel);
     SCOPED_TRACE(source);

@@ -11,30 +11,17 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fenv.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
-#if !defined(__x86_64__)
-#error "the flag checks read MXCSR: x86-64 only"
-#endif
-
-/* The SSE status flags, read and cleared directly: MXCSR bits 0 (invalid),
- * 3 (overflow), 4 (underflow) and 5 (inexact); the math library's own
- * environment functions are not used. */
-enum { INVALID = 1, OVERFLOW = 8, UNDERFLOW = 16, INEXACT = 32 };
-enum { FLAGS = INVALID | 2 | 4 | OVERFLOW | UNDERFLOW | INEXACT };
-
-static unsigned read_mxcsr(void) {
-  unsigned v;
-  __asm__ volatile("stmxcsr %0" : "=m"(v) : : "memory");
-  return v;
-}
-static void clear_flags(void) {
-  unsigned v = read_mxcsr() & ~(unsigned)FLAGS;
-  __asm__ volatile("ldmxcsr %0" : : "m"(v) : "memory");
-}
+/* The exception flags, through the C library's <fenv.h> (its floating-point
+ * environment, none of its math functions). */
+enum { INVALID = FE_INVALID, OVERFLOW = FE_OVERFLOW,
+       UNDERFLOW = FE_UNDERFLOW, INEXACT = FE_INEXACT };
+enum { FLAGS = INVALID | OVERFLOW | UNDERFLOW | INEXACT };
 
 static float float_of(uint32_t u) {
   float f;
@@ -47,7 +34,8 @@ static uint32_t bits_of(float f) {
   return u;
 }
 
-/* Outcomes in round-to-nearest, worked out by hand from x * 2^n. */
+/* Outcomes in round-to-nearest, worked out by hand from x * 2^n; a NaN's
+ * flag as IEEE 754-2008 encodes NaNs (see signals() for the other way). */
 static const struct {
   uint32_t x;
   int n;
@@ -66,6 +54,14 @@ static const struct {
     {0x7fc12345, 3, 0x7fc12345, 0, 0},                       /* quiet NaN */
     {0x7fa00000, 1, 0x7fa00000, INVALID, 0},                 /* signalling */
 };
+
+/* Whether the NaN x is signalling: IEEE 754-2008 reads a set quiet bit as
+ * quiet, the legacy MIPS encoding the other way round, as the compiler's
+ * quiet NaN shows. */
+static int signals(uint32_t x) {
+  const int set_is_quiet = (bits_of(NAN) & 0x00400000u) != 0;
+  return ((x & 0x00400000u) != 0) != set_is_quiet;
+}
 
 int main(int argc, char **argv) {
   if (argc != 2) {
@@ -89,20 +85,22 @@ int main(int argc, char **argv) {
   int failures = 0;
   const int sentinel = EDOM;
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const uint32_t x = cases[i].x;
+    const int nan = (x & 0x7fffffffu) > 0x7f800000u;
+    const unsigned want_flags = nan ? (signals(x) ? INVALID : 0)
+                                    : cases[i].flags;
     errno = sentinel;
-    clear_flags();
-    const uint32_t got = bits_of(ldexpf(float_of(cases[i].x), cases[i].n));
-    const unsigned raised = read_mxcsr() & (INVALID | OVERFLOW | UNDERFLOW |
-                                            INEXACT);
+    feclearexcept(FE_ALL_EXCEPT);
+    const uint32_t got = bits_of(ldexpf(float_of(x), cases[i].n));
+    const unsigned raised = (unsigned)fetestexcept(FLAGS);
     const int error = errno;
     const int want_errno = cases[i].erange ? ERANGE : sentinel;
-    if (got != cases[i].bits || raised != cases[i].flags ||
-        error != want_errno) {
+    if (got != cases[i].bits || raised != want_flags || error != want_errno) {
       fprintf(stderr,
               "ldexpf(0x%08x, %d): bits 0x%08x flags 0x%02x errno %d; "
               "want 0x%08x 0x%02x %d\n",
-              (unsigned)cases[i].x, cases[i].n, (unsigned)got, raised, error,
-              (unsigned)cases[i].bits, cases[i].flags, want_errno);
+              (unsigned)x, cases[i].n, (unsigned)got, raised, error,
+              (unsigned)cases[i].bits, want_flags, want_errno);
       ++failures;
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "fp_modes.h"
+#include "nan_encoding.h"
 
 namespace model {
 
@@ -30,7 +31,6 @@ inline constexpr std::uint32_t sign_bit = 0x80000000u;
 inline constexpr std::uint32_t exponent_mask = 0x7f800000u;
 inline constexpr std::uint32_t fraction_mask = 0x007fffffu;
 inline constexpr std::uint32_t hidden_bit = 0x00800000u;
-inline constexpr std::uint32_t quiet_bit = 0x00400000u;
 inline constexpr std::uint32_t infinity = 0x7f800000u;
 inline constexpr std::uint32_t largest_finite = 0x7f7fffffu;
 
@@ -39,10 +39,6 @@ inline constexpr std::uint32_t largest_finite = 0x7f7fffffu;
 // (2^24 - 1) * 2^104 is the largest finite value.
 inline constexpr std::int64_t t_min = -149;
 inline constexpr std::int64_t t_max = 104;
-
-inline bool is_nan(std::uint32_t x) {
-  return (x & exponent_mask) == exponent_mask && (x & fraction_mask) != 0;
-}
 
 // Whether a value of the given sign, too large or too small to represent,
 // rounds away from zero in mode r when it lies strictly between two
@@ -91,7 +87,7 @@ inline Outcome subnormal(std::uint32_t sign, std::uint32_t m, std::int64_t t,
 
 // x * 2^n as IEEE 754 scaleB defines it, rounded in mode r: result bits and
 // flags (erange is always false).  A NaN comes back quiet, raising invalid
-// when it was signalling.
+// when it was signalling, in the platform's NaN encoding.
 inline Outcome scalbnf(std::uint32_t x, std::int32_t n, fp::Rounding r) {
   using namespace detail;
   const std::uint32_t sign = x & sign_bit;
@@ -100,8 +96,8 @@ inline Outcome scalbnf(std::uint32_t x, std::int32_t n, fp::Rounding r) {
 
   if (biased == 0xff) {
     if (m == 0) return {x, fp::none, false};  // infinity
-    const bool signalling = (m & quiet_bit) == 0;
-    return {x | quiet_bit, signalling ? fp::invalid : fp::none, false};
+    return {nan_encoding::quieted(x),
+            nan_encoding::is_signalling(x) ? fp::invalid : fp::none, false};
   }
   if (biased == 0 && m == 0) return {x, fp::none, false};  // zero
 
@@ -123,15 +119,15 @@ inline Outcome scalbnf(std::uint32_t x, std::int32_t n, fp::Rounding r) {
   return {sign | (exponent << 23) | (m & fraction_mask), fp::none, false};
 }
 
-// ldexpf(x, n): NaN, infinite and zero x come back bit for bit (a signalling
-// NaN raising invalid through the routine's quiet comparison); any other x
-// is scaled, and an infinite or zero result stores ERANGE.
+// ldexpf(x, n): NaN, infinite and zero x come back bit for bit (a NaN that
+// is signalling in the platform's encoding raising invalid through the
+// routine's quiet comparison); any other x is scaled, and an infinite or
+// zero result stores ERANGE.
 inline Outcome ldexpf(std::uint32_t x, std::int32_t n, fp::Rounding r) {
   using namespace detail;
   const std::uint32_t magnitude = x & ~sign_bit;
   if (magnitude >= infinity) {  // NaN or infinity: returned as it came
-    const bool signalling = is_nan(x) && (x & quiet_bit) == 0;
-    return {x, signalling ? fp::invalid : fp::none, false};
+    return {x, nan_encoding::is_signalling(x) ? fp::invalid : fp::none, false};
   }
   if (magnitude == 0) return {x, fp::none, false};
 

@@ -1,14 +1,18 @@
-// The floating-point environment read and written directly on the hardware:
-// binary32 arithmetic here runs in SSE on x86-64 (MXCSR) and in the FPU on
-// PowerPC (FPSCR).  Doing it ourselves keeps the C library's math library
-// out of every test.
+// The floating-point environment as the tests read and write it: the
+// rounding mode, the exception flags, and a saved state that brings back the
+// mode with every flag clear.
 //
-// Each access is a volatile asm with a memory clobber, so the compiler keeps
-// it in order with the calls under test around it.
+// Where a sweep's speed depends on it, the register is read and written
+// directly: MXCSR on x86-64 (binary32 arithmetic runs in SSE there) and the
+// FPSCR on PowerPC, 32- and 64-bit alike.  Each access is a volatile asm
+// with a memory clobber, so the compiler keeps it in order with the calls
+// under test around it.  Every other CPU goes through <cfenv>, the C
+// library's access to the environment (none of its math functions).
 #ifndef LDEXPF_TESTS_FP_ENV_H
 #define LDEXPF_TESTS_FP_ENV_H
 
 #include <bit>
+#include <cfenv>
 #include <cstdint>
 
 #include "fp_modes.h"
@@ -58,10 +62,12 @@ inline Flags raised_flags() {
          ((v & mxcsr::pe) ? inexact : 0);
 }
 
-#elif defined(__powerpc__) && !defined(__powerpc64__)
+#elif defined(__powerpc__) && !defined(_SOFT_FLOAT)
 
 namespace fpscr {
 // Bits counted from the least significant end (IBM's bit k is 1 << (31-k)).
+// On 64-bit PowerPC these are the low word of the register, where mffs puts
+// them and which mtfsf 0xff writes.
 inline constexpr std::uint32_t fx = 1u << 31, ox = 1u << 28, ux = 1u << 27,
                                zx = 1u << 26, xx = 1u << 25;
 // The invalid-operation causes; VX is their OR and cannot be written.
@@ -104,12 +110,52 @@ inline Flags raised_flags() {
 }
 
 #else
-#error "no floating-point environment access for this target"
+
+namespace fenv {
+inline int mode(Rounding r) {
+  switch (r) {
+    case Rounding::nearest: return FE_TONEAREST;
+    case Rounding::upward: return FE_UPWARD;
+    case Rounding::downward: return FE_DOWNWARD;
+    case Rounding::toward_zero: return FE_TOWARDZERO;
+  }
+  return FE_TONEAREST;
+}
+}  // namespace fenv
+
+inline void set_rounding(Rounding r) { std::fesetround(fenv::mode(r)); }
+// The whole environment, control and status: fesetenv writes back the mode
+// and the flags together, wherever the CPU keeps each (AArch64 has the mode
+// in FPCR and the flags in FPSR, and restoring only one of them would lose
+// the other).
+using State = std::fenv_t;
+// Taken with the flags cleared for the moment, so that the state holds
+// none; the flags raised until now are then put back as they were.
+inline State clean_state() {
+  std::fexcept_t raised;
+  std::fegetexceptflag(&raised, FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  State s;
+  std::fegetenv(&s);
+  std::fesetexceptflag(&raised, FE_ALL_EXCEPT);
+  return s;
+}
+inline void restore(const State& s) { std::fesetenv(&s); }
+inline Flags raised_flags() {
+  const int v = std::fetestexcept(FE_ALL_EXCEPT);
+  return ((v & FE_INVALID) ? invalid : 0) |
+         ((v & FE_DIVBYZERO) ? divbyzero : 0) |
+         ((v & FE_OVERFLOW) ? overflow : 0) |
+         ((v & FE_UNDERFLOW) ? underflow : 0) |
+         ((v & FE_INEXACT) ? inexact : 0);
+}
+
 #endif
 
-// clean_state() is the current control state with every flag clear;
-// restore(s) writes it back in one instruction, which is how a loop clears
-// the flags cheaply.
+// clean_state() is the current control state with every flag clear, and
+// leaves the flags as they are; restore(s) writes it back at once (one
+// instruction on the fast paths), which is how a loop clears the flags
+// cheaply.
 inline void clear_flags() { restore(clean_state()); }
 
 // Sets a rounding mode for the lifetime of the object, then restores
