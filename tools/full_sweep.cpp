@@ -37,9 +37,9 @@
 namespace {
 
 // Beyond these ends every exponent behaves as the end does
-// (docs/verification.md, "The decisive range of n"): from n = -278 down, every finite non-zero x
-// scales strictly below half the smallest subnormal; from n = 277 up, every
-// one overflows.
+// (docs/verification.md, "The decisive range of n"): from n = -278 down,
+// every finite non-zero x scales strictly below half the smallest
+// subnormal; from n = 277 up, every one overflows.
 constexpr std::int32_t decisive_low = -278, decisive_high = 277;
 constexpr std::int32_t margin = 2;
 
@@ -346,7 +346,9 @@ int main(int argc, char** argv) {
   sweep::Tally all;
   for (const sweep::Tally& t : unit_tallies) all.add(t);
   if (record) {
-    std::fprintf(record, "# run ended %s: %zu units, %llu cases, %llu mismatches, %.1f s\n",
+    std::fprintf(record,
+                 "# run ended %s: %zu units, %llu cases, %llu mismatches, "
+                 "%.1f s\n",
                  utc_now().c_str(), units.size(),
                  static_cast<unsigned long long>(all.cases),
                  static_cast<unsigned long long>(all.mismatches), seconds);

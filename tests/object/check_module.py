@@ -14,7 +14,7 @@ from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
 from abis import ABIS, CALLEES
-from elf_report import Report, gnu_attributes
+from elf_report import Report, check_file_kind, gnu_attributes
 
 SPECIAL_SECTIONS = ("SHN_UNDEF", "SHN_ABS", "SHN_COMMON")
 
@@ -48,11 +48,7 @@ def hexwords(values):
 
 
 def check_header(elf, abi, report):
-    report.expect("ELF class", abi.elfclass, elf.elfclass)
-    report.expect("byte order", "little" if abi.little_endian else "big",
-                  "little" if elf.little_endian else "big")
-    report.expect("machine", abi.machine, elf["e_machine"])
-    report.expect("file type", "ET_REL", elf["e_type"])
+    check_file_kind(elf, abi, "ET_REL", report)
     for what, mask, value in abi.e_flags:
         got = elf["e_flags"] & mask
         report.check(got == value, f"header flags: {what}",

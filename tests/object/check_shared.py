@@ -17,7 +17,7 @@ from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
 from abis import ABIS
-from elf_report import Report
+from elf_report import Report, check_file_kind
 
 DF_TEXTREL = 0x4
 PF_W = 0x2
@@ -36,11 +36,7 @@ def main(argv):
         return 1
     with stream:
         elf = ELFFile(stream)
-        report.expect("ELF class", abi.elfclass, elf.elfclass)
-        report.expect("byte order", "little" if abi.little_endian else "big",
-                      "little" if elf.little_endian else "big")
-        report.expect("machine", abi.machine, elf["e_machine"])
-        report.expect("file type", "ET_DYN", elf["e_type"])
+        check_file_kind(elf, abi, "ET_DYN", report)
 
         dynamic = [s for s in elf.iter_sections() if isinstance(s, DynamicSection)]
         report.expect("one dynamic section", 1, len(dynamic))

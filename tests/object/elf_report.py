@@ -29,6 +29,16 @@ class Report:
         print("all checks passed")
 
 
+def check_file_kind(elf, abi, file_type, report):
+    """The ELF header says what the file is: the ABI's class, byte order and
+    machine, and the file type wanted (ET_REL, ET_DYN)."""
+    report.expect("ELF class", abi.elfclass, elf.elfclass)
+    report.expect("byte order", "little" if abi.little_endian else "big",
+                  "little" if elf.little_endian else "big")
+    report.expect("machine", abi.machine, elf["e_machine"])
+    report.expect("file type", file_type, elf["e_type"])
+
+
 def _uleb128(data, pos):
     value = shift = 0
     while True:
