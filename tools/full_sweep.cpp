@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -148,36 +147,40 @@ Options parse(int argc, char** argv) {
                          std::to_string(decisive_high + margin));
   for (std::int32_t extreme : {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX})
     o.ns.push_back(extreme);
-  const char* const takes_value[] = {"--n", "--stride", "--modes", "--beyond",
-                                     "--threads", "--record"};
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     if (flag == "-h" || flag == "--help") {
       print_usage(stdout);
       std::exit(0);
     }
-    if (std::none_of(std::begin(takes_value), std::end(takes_value),
-                     [&](const char* known) { return flag == known; }))
+    // The option's value: the next argument, which must be there.
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage("option " + flag + " needs a value");
+      return argv[++i];
+    };
+    // A value that must be a whole number of at least `least`.
+    const auto number = [&](std::int32_t least) {
+      const std::string text = value();
+      std::int32_t v;
+      if (!parse_int(text, v) || v < least)
+        usage("bad " + flag + " '" + text + "'");
+      return v;
+    };
+    if (flag == "--n") {
+      o.ns = parse_exponents(value());
+    } else if (flag == "--modes") {
+      o.modes = parse_modes(value());
+    } else if (flag == "--threads") {
+      o.threads = static_cast<unsigned>(number(1));
+    } else if (flag == "--stride") {
+      o.stride = static_cast<std::uint64_t>(number(1));
+    } else if (flag == "--beyond") {
+      o.beyond = number(0);
+    } else if (flag == "--record") {
+      o.record = value();
+    } else {
       usage(flag.rfind('-', 0) == 0 ? "unknown option '" + flag + "'"
                                     : "unexpected argument '" + flag + "'");
-    if (i + 1 >= argc) usage("option " + flag + " needs a value");
-    const std::string value = argv[++i];
-    std::int32_t v;
-    if (flag == "--n") {
-      o.ns = parse_exponents(value);
-    } else if (flag == "--modes") {
-      o.modes = parse_modes(value);
-    } else if (flag == "--threads") {
-      if (!parse_int(value, v) || v < 1) usage("bad --threads '" + value + "'");
-      o.threads = static_cast<unsigned>(v);
-    } else if (flag == "--stride") {
-      if (!parse_int(value, v) || v < 1) usage("bad --stride '" + value + "'");
-      o.stride = static_cast<std::uint64_t>(v);
-    } else if (flag == "--beyond") {
-      if (!parse_int(value, v) || v < 0) usage("bad --beyond '" + value + "'");
-      o.beyond = v;
-    } else {
-      o.record = value;
     }
   }
   return o;
