@@ -114,8 +114,9 @@ int main(int argc, char **argv) {
   printf("  class   %s\n", class_of(r));
   printf("  errno   %s\n", error == ERANGE ? "ERANGE" : error == 0 ? "0" : "other");
   /* Output that never arrived is a failure, not a result: a full disk or a
-   * closed pipe shows only when the buffer is flushed. */
-  if (fflush(stdout) != 0 || ferror(stdout) || fclose(stdout) != 0) {
+   * closed pipe shows in an earlier write's error or only when fclose
+   * flushes the buffer. */
+  if (ferror(stdout) || fclose(stdout) != 0) {
     fprintf(stderr, "ldexpf_example: cannot write the result: %s\n",
             strerror(errno));
     return 1;

@@ -80,7 +80,8 @@ def trace(driver, emulator, path_class):
 
 
 def count(pcs, ranges):
-    """Per routine (and 'stubs'): instructions executed within the call."""
+    """Per routine, and 'elsewhere' for the rest: the instructions executed
+    within the call, and how often each routine was entered."""
     def where(pc):
         for name, (lo, hi) in ranges.items():
             if lo <= pc < hi:
