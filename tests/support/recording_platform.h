@@ -1,6 +1,8 @@
 // Recording stand-ins for _scalbnf and __errno, for tests that link the
 // routine's object module alone: each call is logged in order, _scalbnf
 // returns whatever the test chose, and __errno hands out a test-owned int.
+// Every thread has its own log, result and error number, so threads can
+// drive the module at once, each seeing only its own calls.
 #ifndef LDEXPF_TESTS_RECORDING_PLATFORM_H
 #define LDEXPF_TESTS_RECORDING_PLATFORM_H
 
@@ -21,11 +23,13 @@ inline constexpr int max_calls = 8;
 
 struct Log {
   Call calls[max_calls];
-  int count;  // calls made, including any beyond max_calls
+  int count;  // calls made, including any beyond max_calls; only the first
+              // min(count, max_calls) entries are of this log
 };
 
-// Clears the log, sets what _scalbnf will return and what the error number
-// holds before the call under test.
+// Starts a new log, sets what _scalbnf will return and what the error number
+// holds before the call under test.  Cheap enough to precede every call of
+// an exhaustive sweep: only the count is cleared.
 void reset(std::uint32_t scalbnf_result_bits, int error_number);
 const Log& log();
 int error_number();

@@ -27,11 +27,6 @@ namespace {
 constexpr int sentinel = EDOM;
 constexpr std::uint64_t batch_limit = 1024;
 
-void keep(Tally& tally, const Mismatch& m) {
-  if (tally.mismatches < Tally::kept) tally.first[tally.mismatches] = m;
-  ++tally.mismatches;
-}
-
 bool errno_as_expected(int error, const model::Outcome& want) {
   return error == (want.erange ? ERANGE : sentinel);
 }
@@ -48,7 +43,7 @@ void check_one(std::uint32_t x, std::int32_t n, fp::Rounding mode,
   fp::restore(clean);
   const model::Outcome got{bits_of(r), raised, error == ERANGE};
   if (got != want || !errno_as_expected(error, want))
-    keep(tally, {mode, x, n, got, want, error});
+    tally.keep({mode, x, n, got, want, error});
 }
 
 void replay(std::uint64_t begin, std::uint64_t end, std::int32_t n,
@@ -62,17 +57,6 @@ void replay(std::uint64_t begin, std::uint64_t end, std::int32_t n,
 }
 
 }  // namespace
-
-void Tally::add(const Tally& other) {
-  cases += other.cases;
-  const std::uint64_t shown =
-      other.mismatches < kept ? other.mismatches : std::uint64_t{kept};
-  for (std::uint64_t i = 0; i < shown; ++i) {
-    if (mismatches < kept) first[mismatches] = other.first[i];
-    ++mismatches;
-  }
-  mismatches += other.mismatches - shown;
-}
 
 void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
            fp::Rounding mode, Tally& tally) {

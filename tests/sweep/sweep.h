@@ -8,6 +8,7 @@
 
 #include "fp_modes.h"
 #include "ldexpf_model.h"
+#include "tally.h"
 
 namespace sweep {
 
@@ -19,14 +20,7 @@ struct Mismatch {
   int error_number;  // errno after the call, as read
 };
 
-struct Tally {
-  static constexpr int kept = 8;  // mismatches kept in full
-  std::uint64_t cases = 0;
-  std::uint64_t mismatches = 0;
-  Mismatch first[kept];
-
-  void add(const Tally& other);
-};
+using Tally = ::Tally<Mismatch>;
 
 // Calls ldexpf for every x bit pattern in [begin, end) with exponent n in
 // rounding mode `mode` and compares each call with the model's outcome for
