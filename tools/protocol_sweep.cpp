@@ -231,6 +231,9 @@ int main(int argc, char** argv) {
   if (!o.record.empty()) {
     record = std::fopen(o.record.c_str(), "a");
     if (!record) usage("cannot open --record file");
+    if (std::ftell(record) == 0)
+      std::fprintf(record, "# protocol_sweep record: sweep\theld\tstride\t"
+                           "cases\tmismatches\tfinished\n");
     std::fprintf(record, "# run started %s, %u threads, %zu units; %s\n",
                  utc_now().c_str(), o.threads, units.size(),
                  run_identity().c_str());
