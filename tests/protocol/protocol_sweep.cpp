@@ -118,6 +118,18 @@ bool as_expected(const Inputs& in, const Expected& want, std::uint32_t bits) {
                              log.calls[1].error_number == sentinel);
 }
 
+// Raises overflow, underflow, divide-by-zero and inexact by operations of
+// the floating-point unit itself, and returns the flags then raised.
+fp::Flags raise_all_but_invalid() {
+  volatile float big = 0x1p127f, tiny = 0x1p-126f, one = 1.0f, zero = 0.0f;
+  volatile float sink;
+  sink = big * big;    // overflow, inexact
+  sink = tiny * tiny;  // underflow, inexact
+  sink = one / zero;   // divide-by-zero
+  (void)sink;
+  return fp::raised_flags();
+}
+
 std::uint32_t call(const Inputs& in) {
   recording::reset(in.r, sentinel);
   return bits_of(ldexpf(float_of(in.x), in.n));
@@ -130,11 +142,20 @@ class Checker {
     fp::restore(clean_);
   }
 
-  // One call with its own flags, cleared before it and read after it.
-  void check_one(std::uint32_t v) {
+  // One call with its own flags, cleared before it and read after it.  With
+  // `others_raised`, every flag but invalid is raised before the call, and
+  // must still be raised after it: ldexpf clears no flag.
+  void check_one(std::uint32_t v, bool others_raised = false) {
     const Inputs in = inputs(unit_, v);
-    const Expected want = expected(in);
+    Expected want = expected(in);
     fp::restore(clean_);
+    if (others_raised) {
+      const fp::Flags preset = raise_all_but_invalid();
+      if (preset != (fp::overflow | fp::underflow | fp::divbyzero | fp::inexact))
+        tally_.keep({unit_, in, mode_, "the flags before the call came out as " +
+                                           fp::flag_names(preset)});
+      want.flags |= preset;
+    }
     const std::uint32_t bits = call(in);
     const fp::Flags raised = fp::raised_flags();
     fp::restore(clean_);
@@ -143,7 +164,13 @@ class Checker {
     if (!what.empty()) tally_.keep({unit_, in, mode_, std::move(what)});
   }
 
+  // The block's first call is made with the other flags raised, every other
+  // one with the flags clear.
   void run(std::uint64_t begin, std::uint64_t end) {
+    if (begin == end) return;
+    check_one(static_cast<std::uint32_t>(begin), true);
+    tally_.cases += 1;
+    ++begin;
     std::uint64_t batch = begin;  // first call of the open batch
     bool batch_ok = true;
     const auto close_batch = [&](std::uint64_t next) {

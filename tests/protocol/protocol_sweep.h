@@ -1,7 +1,8 @@
 // The routine's protocol with its platform, checked over whole 32-bit
 // ranges against the recording stand-ins: what ldexpf passes to _scalbnf,
 // what it makes of what comes back, when it calls __errno and what it stores
-// there, and which flags it raises itself.
+// there, which flags it raises itself, and that it clears none: the first
+// call of every block of 2^16 is made with every other flag raised.
 //
 // ldexpf sees three 32-bit inputs: x, n and the r that _scalbnf returns.
 // Each sweep runs one of them over its 2^32 values with the other two held
