@@ -69,6 +69,12 @@ def rule(where, types, *targets):
     return Rule(where, tuple(types.split()), targets)
 
 
+def calls_through_plt(kind):
+    """The required relocations of the two calls, each through the PLT."""
+    return tuple((f"{callee} called through the PLT ({kind})",
+                  rule(".text", kind, callee)) for callee in CALLEES)
+
+
 ABIS = {}
 
 
@@ -93,10 +99,7 @@ _add(Abi(
         rule(".eh_frame", "R_PPC_REL32", ".text"),
     ),
     required=(
-        ("_scalbnf called through the PLT (R_PPC_PLTREL24)",
-         rule(".text", "R_PPC_PLTREL24", "_scalbnf")),
-        ("__errno called through the PLT (R_PPC_PLTREL24)",
-         rule(".text", "R_PPC_PLTREL24", "__errno")),
+        *calls_through_plt("R_PPC_PLTREL24"),
         ("constants reached through .got2, from the PC",
          rule(".text", "R_PPC_REL16_HA R_PPC_REL16_LO", ".got2")),
         (".got2 holds the address of the read-only data",
@@ -120,10 +123,7 @@ _add(Abi(
         rule(".eh_frame", "R_X86_64_PC32", ".text"),
     ),
     required=(
-        ("_scalbnf called through the PLT (R_X86_64_PLT32)",
-         rule(".text", "R_X86_64_PLT32", "_scalbnf")),
-        ("__errno called through the PLT (R_X86_64_PLT32)",
-         rule(".text", "R_X86_64_PLT32", "__errno")),
+        *calls_through_plt("R_X86_64_PLT32"),
         ("constants reached from the instruction pointer",
          rule(".text", "R_X86_64_PC32", ".rodata")),
     ),
@@ -348,10 +348,7 @@ _add(replace(
         rule(".eh_frame", "R_PPC_REL32", ".text"),
     ),
     required=(
-        ("_scalbnf called through the PLT (R_PPC_PLTREL24)",
-         rule(".text", "R_PPC_PLTREL24", "_scalbnf")),
-        ("__errno called through the PLT (R_PPC_PLTREL24)",
-         rule(".text", "R_PPC_PLTREL24", "__errno")),
+        *calls_through_plt("R_PPC_PLTREL24"),
         ("constants reached through .got2, its distance a word in .text",
          rule(".text", "R_PPC_REL32", ".got2")),
         (".got2 holds the addresses of the read-only data",
@@ -371,10 +368,7 @@ _add(replace(
         rule(".eh_frame", "R_X86_64_PC32", ".text"),
     ),
     required=(
-        ("_scalbnf called through the PLT (R_X86_64_PLT32)",
-         rule(".text", "R_X86_64_PLT32", "_scalbnf")),
-        ("__errno called through the PLT (R_X86_64_PLT32)",
-         rule(".text", "R_X86_64_PLT32", "__errno")),
+        *calls_through_plt("R_X86_64_PLT32"),
         ("constants reached from the instruction pointer",
          rule(".text", "R_X86_64_PC32", "label in .rodata.cst4")),
     ),

@@ -23,7 +23,7 @@ exits 1 if any failed."""
 
 import sys
 
-from ppc32_code import Module
+from ppc32_code import read_module
 
 ENTRY = "ldexpf"
 FAST = (("+0", 0x00000000, "zero"), ("-0", 0x80000000, "zero"),
@@ -339,14 +339,9 @@ def parse_bounds(argv):
 
 def main(argv):
     bounds, argv = parse_bounds(argv)
-    if len(argv) != 2:
-        print(f"usage: {argv[0]} [--comparisons CLASS=N,...] OBJECT", file=sys.stderr)
-        return 2
-    try:
-        module = Module(argv[1])
-    except (OSError, ValueError) as error:
-        print(f"FAIL: cannot read the object module ({error})")
-        return 1
+    module = read_module(argv, "[--comparisons CLASS=N,...] OBJECT")
+    if isinstance(module, int):
+        return module
     if ENTRY not in module.functions:
         print(f"FAIL: no {ENTRY} in the object module")
         return 1

@@ -18,7 +18,7 @@ their addresses, or one "ok" line per function, and exits 1 on a failure."""
 
 import sys
 
-from ppc32_code import Module
+from ppc32_code import read_module
 
 CORES = "603e, e300c3, 750, 7400, 7457 and e600"
 
@@ -64,14 +64,9 @@ def canonical(insn):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(f"usage: {argv[0]} OBJECT", file=sys.stderr)
-        return 2
-    try:
-        module = Module(argv[1])
-    except (OSError, ValueError) as error:
-        print(f"FAIL: cannot read the object module ({error})")
-        return 1
+    module = read_module(argv, "OBJECT")
+    if isinstance(module, int):
+        return module
     if not module.functions:
         print("FAIL: no function in the object module")
         return 1

@@ -11,6 +11,7 @@ them, and reads `bcl 20,31,.+4` (branch always and link, the PC read of
 position-independent code) as `bdnzl`.
 """
 
+import sys
 from dataclasses import dataclass
 
 import capstone
@@ -127,3 +128,17 @@ class Module:
         """ldexpf's (or another function's) instructions, in address order."""
         section, start, end = self.functions[name]
         return [self.decode(section, a) for a in range(start, end, 4)]
+
+
+def read_module(argv, usage):
+    """The module named by the command line (argv: program, OBJECT), or an
+    exit status: 2 for a wrong command line, 1 (after a FAIL line) for a
+    file that cannot be read as a PowerPC object."""
+    if len(argv) != 2:
+        print(f"usage: {argv[0]} {usage}", file=sys.stderr)
+        return 2
+    try:
+        return Module(argv[1])
+    except (OSError, ValueError) as error:
+        print(f"FAIL: cannot read the object module ({error})")
+        return 1
