@@ -3,19 +3,31 @@
 # library.  The preset names the target:
 #   LDEXPF_CROSS_TRIPLE  the GNU triple, e.g. aarch64-linux-gnu
 #   LDEXPF_CROSS_QEMU    the emulator, e.g. qemu-aarch64
+#   LDEXPF_CROSS_COMPILER  gcc (the default) or clang: clang and clang++
+#                        with --target=<triple>, which take the binutils,
+#                        headers and libraries of the same Debian toolchain
 # Nothing else is set: the compilers' own defaults are the target's ABI.
 if(NOT LDEXPF_CROSS_TRIPLE OR NOT LDEXPF_CROSS_QEMU)
   message(FATAL_ERROR "cross.cmake needs LDEXPF_CROSS_TRIPLE and LDEXPF_CROSS_QEMU")
 endif()
 # try_compile projects read this file again, with these two passed on.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES
-     LDEXPF_CROSS_TRIPLE LDEXPF_CROSS_QEMU)
+     LDEXPF_CROSS_TRIPLE LDEXPF_CROSS_QEMU LDEXPF_CROSS_COMPILER)
 
 set(CMAKE_SYSTEM_NAME Linux)
 string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR "${LDEXPF_CROSS_TRIPLE}")
 
-set(CMAKE_C_COMPILER ${LDEXPF_CROSS_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${LDEXPF_CROSS_TRIPLE}-g++)
+if(LDEXPF_CROSS_COMPILER STREQUAL "clang")
+  set(CMAKE_C_COMPILER clang)
+  set(CMAKE_CXX_COMPILER clang++)
+  set(CMAKE_C_COMPILER_TARGET ${LDEXPF_CROSS_TRIPLE})
+  set(CMAKE_CXX_COMPILER_TARGET ${LDEXPF_CROSS_TRIPLE})
+elseif(NOT LDEXPF_CROSS_COMPILER OR LDEXPF_CROSS_COMPILER STREQUAL "gcc")
+  set(CMAKE_C_COMPILER ${LDEXPF_CROSS_TRIPLE}-gcc)
+  set(CMAKE_CXX_COMPILER ${LDEXPF_CROSS_TRIPLE}-g++)
+else()
+  message(FATAL_ERROR "LDEXPF_CROSS_COMPILER is gcc or clang, not '${LDEXPF_CROSS_COMPILER}'")
+endif()
 
 # The target's headers and libraries live under this prefix; the host's are
 # never searched for them (programs, such as the binutils, come from the host).

@@ -11,6 +11,10 @@
 # the target) and pyelftools for the object checks:
 #   powerpc s390x riscv64 aarch64 armhf ppc64 ppc64le mips
 #   targets  all eight of them
+# (powerpc adds capstone, which the checks of its machine code read it
+# with), and the clang builds:
+#   host-clang     clang
+#   powerpc-clang  clang and the powerpc group's packages
 set -euo pipefail
 
 declare -A triples=(
@@ -30,6 +34,10 @@ for target in "${!triples[@]}"; do
   packages[$target]="g++-$triple binutils-$triple qemu-user googletest python3-pyelftools"
   packages[targets]+=" ${packages[$target]}"
 done
+packages[powerpc]+=" python3-capstone"
+packages[targets]+=" python3-capstone"
+packages[host-clang]="clang"
+packages[powerpc-clang]="clang ${packages[powerpc]}"
 
 wanted=()
 for group in "$@"; do

@@ -2,32 +2,44 @@
 # test.sh [--all-targets]: runs the whole test suite: the host build, the
 # cross targets powerpc, s390x, riscv64 and aarch64 under qemu, then the
 # other configurations.  With --all-targets, the opt-in targets armhf,
-# ppc64, ppc64le and mips run too, after the four.
+# ppc64, ppc64le and mips run too, after the four.  The PowerPC suite runs
+# under qemu's models of the oldest, an embedded and the newest of the
+# classic cores (603e, e300c3, e600), with --all-targets under all six.
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 targets=(powerpc s390x riscv64 aarch64)
+cores=(603e e300c3 e600)
 case ${1-} in
   "") ;;
-  --all-targets) targets+=(armhf ppc64 ppc64le mips) ;;
+  --all-targets) targets+=(armhf ppc64 ppc64le mips)
+                 cores=(603e e300c3 750 7400 7457 e600) ;;
   *) echo "usage: $0 [--all-targets]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh build test "${targets[@]}" fuzz
+scripts/install-deps.sh build test "${targets[@]}" host-clang powerpc-clang fuzz
 
 run_preset() {
-  echo "== $1"
+  echo "== $1${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs" >/dev/null
   ctest --preset "$1" -j "$jobs"
 }
 
 run_preset host
+run_preset host-clang
 # Cross-built, every test run on the target under qemu's user-mode
-# emulation: 32-bit big-endian PowerPC (the delivery target) first.
-for target in "${targets[@]}"; do
+# emulation: 32-bit big-endian PowerPC (the delivery target) first, under
+# the first core; the same build's suite then runs under each other core.
+QEMU_CPU=${cores[0]} run_preset powerpc
+for core in "${cores[@]:1}"; do
+  echo "== powerpc (QEMU_CPU=$core)"
+  QEMU_CPU=$core ctest --preset powerpc -j "$jobs"
+done
+run_preset powerpc-clang
+for target in "${targets[@]:1}"; do
   run_preset "$target"
 done
 # The whole suite again under AddressSanitizer, then under

@@ -15,6 +15,31 @@
 #include "fp_env.h"
 #include "nan_encoding.h"
 
+// Kept out of line and out of interprocedural analysis, so that each call
+// really passes its argument and its result through the registers (or the
+// stack) the calling convention names.  Clang has no noipa: a weak
+// definition may be replaced at link time, so no caller may assume anything
+// of its body (and a weak definition needs external linkage, hence these
+// stand outside the anonymous namespace).
+#if defined(__clang__)
+#define OUT_OF_ANALYSIS [[gnu::noinline, gnu::weak]]
+#else
+#define OUT_OF_ANALYSIS [[gnu::noipa]]
+#endif
+OUT_OF_ANALYSIS float pass_through(float v) { return v; }
+OUT_OF_ANALYSIS float float_from_word(std::uint32_t u) {
+  float v;
+  std::memcpy(&v, &u, sizeof v);
+  return v;
+}
+OUT_OF_ANALYSIS std::uint32_t word_from_float(float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+// Stores v through a pointer the compiler cannot follow.
+OUT_OF_ANALYSIS void store(float v, volatile float* to) { *to = v; }
+
 namespace {
 
 // The byte order the compiler builds for; the tests below check that memory
@@ -26,23 +51,6 @@ static_assert(big_endian || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 // 1.5f is 0x3fc00000: a sign and exponent byte 0x3f, then 0xc0, 0x00, 0x00.
 constexpr unsigned char big_endian_bytes[4] = {0x3f, 0xc0, 0x00, 0x00};
 constexpr unsigned char little_endian_bytes[4] = {0x00, 0x00, 0xc0, 0x3f};
-
-// Kept out of line and out of interprocedural analysis, so that each call
-// really passes its argument and its result through the registers (or the
-// stack) the calling convention names.
-[[gnu::noipa]] float pass_through(float v) { return v; }
-[[gnu::noipa]] float float_from_word(std::uint32_t u) {
-  float v;
-  std::memcpy(&v, &u, sizeof v);
-  return v;
-}
-[[gnu::noipa]] std::uint32_t word_from_float(float v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-// Stores v through a pointer the compiler cannot follow.
-[[gnu::noipa]] void store(float v, volatile float* to) { *to = v; }
 
 TEST(System, ByteOrderOfAFloatInMemory) {
   volatile float stored;

@@ -11,12 +11,17 @@ Relocation types are named here with their numbers from each ABI's own
 document, since the ELF library does not name them all; a type missing from
 an ABI's table is reported by number and fails.
 
+Where another compiler's module legitimately differs on the same ABI (local
+labels, section names, constant layout), it has an entry of its own, named
+"<abi>-<compiler>", derived from the ABI's: the checks build the module's
+compiler's entry, and the same properties hold.
+
 A relocation's target is the name of its symbol, or for a section symbol the
 section's name, or "label in <section>" for an assembler-local label, or ""
 for a relocation without a symbol.
 """
 
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 
 CALLEES = ("_scalbnf", "__errno")
 LARGEST_FINITE = 0x7F7FFFFF
@@ -64,6 +69,12 @@ def rule(where, types, *targets):
     return Rule(where, tuple(types.split()), targets)
 
 
+def calls_through_plt(kind):
+    """The required relocations of the two calls, each through the PLT."""
+    return tuple((f"{callee} called through the PLT ({kind})",
+                  rule(".text", kind, callee)) for callee in CALLEES)
+
+
 ABIS = {}
 
 
@@ -88,10 +99,7 @@ _add(Abi(
         rule(".eh_frame", "R_PPC_REL32", ".text"),
     ),
     required=(
-        ("_scalbnf called through the PLT (R_PPC_PLTREL24)",
-         rule(".text", "R_PPC_PLTREL24", "_scalbnf")),
-        ("__errno called through the PLT (R_PPC_PLTREL24)",
-         rule(".text", "R_PPC_PLTREL24", "__errno")),
+        *calls_through_plt("R_PPC_PLTREL24"),
         ("constants reached through .got2, from the PC",
          rule(".text", "R_PPC_REL16_HA R_PPC_REL16_LO", ".got2")),
         (".got2 holds the address of the read-only data",
@@ -115,10 +123,7 @@ _add(Abi(
         rule(".eh_frame", "R_X86_64_PC32", ".text"),
     ),
     required=(
-        ("_scalbnf called through the PLT (R_X86_64_PLT32)",
-         rule(".text", "R_X86_64_PLT32", "_scalbnf")),
-        ("__errno called through the PLT (R_X86_64_PLT32)",
-         rule(".text", "R_X86_64_PLT32", "__errno")),
+        *calls_through_plt("R_X86_64_PLT32"),
         ("constants reached from the instruction pointer",
          rule(".text", "R_X86_64_PC32", ".rodata")),
     ),
@@ -318,4 +323,55 @@ _add(Abi(
              ("position-independent (EF_MIPS_PIC)", 0x2, 0x2)),
     float_abi=("gnu", 4, 0xFF, 0x5,
                "Tag_GNU_MIPS_ABI_FP: hard float, any FPU (FPXX)"),
+))
+
+
+# Clang's modules.  Its constants go to mergeable sections named by their
+# entry size (.rodata.cst4, .rodata.cst16): Clang has no counterpart of
+# GCC's -fno-merge-constants.  The words are the same constants.
+
+# PowerPC, 32-bit, Clang: the code reaches .got2 through a word placed just
+# before ldexpf, which holds .got2's distance from that word (R_PPC_REL32,
+# resolved when the module is linked, since .got2 is the module's own); the
+# PC read (bl .+4) and that word give .got2's address.  The table holds one
+# word per constant, the address of each in .rodata.cst4.  Clang 14 writes
+# no .gnu.attributes, so there is no Tag_GNU_Power_ABI_FP to read: that the
+# module takes and returns floats in FPRs is shown by system_test, which
+# passes them through real calls, and by the fast-path walk, which finds x
+# in f1.
+_add(replace(
+    ABIS["ppc32"], name="ppc32-clang", float_abi=None,
+    allowed=(
+        rule(".text", "R_PPC_REL32", ".got2"),
+        rule(".text", "R_PPC_PLTREL24", *CALLEES),
+        rule(".got2", "R_PPC_ADDR32", ".rodata.cst4"),
+        rule(".eh_frame", "R_PPC_REL32", ".text"),
+    ),
+    required=(
+        *calls_through_plt("R_PPC_PLTREL24"),
+        ("constants reached through .got2, its distance a word in .text",
+         rule(".text", "R_PPC_REL32", ".got2")),
+        (".got2 holds the addresses of the read-only data",
+         rule(".got2", "R_PPC_ADDR32", ".rodata.cst4")),
+    ),
+))
+
+# x86-64, Clang: each constant is named by a local label, .LCPI<function>_<n>,
+# which the PC-relative relocations name; the sign mask for andps is the
+# 16-byte 0x7fffffff in all four lanes.  The zero comes from xorps.
+_add(replace(
+    ABIS["x86_64"], name="x86_64-clang",
+    allowed=(
+        rule(".text", "R_X86_64_PC32", "label in .rodata.cst4",
+             "label in .rodata.cst16"),
+        rule(".text", "R_X86_64_PLT32", *CALLEES),
+        rule(".eh_frame", "R_X86_64_PC32", ".text"),
+    ),
+    required=(
+        *calls_through_plt("R_X86_64_PLT32"),
+        ("constants reached from the instruction pointer",
+         rule(".text", "R_X86_64_PC32", "label in .rodata.cst4")),
+    ),
+    local_symbols=((".LCPI", "constant-pool labels that relocations name"),),
+    rodata_words=(0x7FFFFFFF,) * 4 + (LARGEST_FINITE,),
 ))

@@ -35,7 +35,9 @@ outside=$(comm -23 <(nm -u "$archive" | awk 'NF == 2 {print $2}' | sort -u) \
 [[ $outside == "__errno_location " ]] || fail "archive needs '$outside'"
 
 # The bare object module: ldexpf, with the platform's two services open.
-module=$(nm "$libdir/ldexpf/s_ldexpf.o" | awk '{print $(NF-1), $NF}' | sort | tr '\n' ' ')
+# Its global symbols only: the local ones (clang's constant labels) are
+# object_module_test's to judge, per compiler.
+module=$(nm -g "$libdir/ldexpf/s_ldexpf.o" | awk '{print $(NF-1), $NF}' | sort | tr '\n' ' ')
 [[ $module == "T ldexpf U __errno U _scalbnf " ]] || fail "s_ldexpf.o symbols '$module'"
 
 [[ -f $prefix/include/ldexpf.h ]] || fail "missing header"

@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""check_fast_path.py [--comparisons CLASS=N,...] OBJECT: on 32-bit PowerPC,
+follows ldexpf's machine code from its entry for a zero, an infinite and a
+NaN x and checks that each returns after at most two floating-point
+comparisons (fcmpu/fcmpo) and without any call.  As a control, a few finite
+non-zero x must reach the call to _scalbnf, so the branches are really told
+apart.  --comparisons sets another bound for a class of x (zero, infinity,
+nan).
+
+The code is run abstractly on its instructions (ppc32_code.py): the FPRs
+hold binary32 bit patterns (x, and constants loaded with lfs, whose
+addresses are followed from the PC read, through the PC-relative setup of
+the table pointer and the table's relocations, to the read-only data's
+bytes), the CR bits are set by the comparisons and combined by the CR
+logic, and each conditional branch goes the way those bits say.  Addresses
+are kept as sums of section addresses and a constant, so that a table
+reached by a PC-relative offset (GCC's REL16_HA/LO pair, or Clang's word of
+R_PPC_REL32 before the function) comes out as the table's own address.
+Anything the walk cannot decide on the path (a comparison of an unknown
+value, a branch on a CR bit it cannot know, a branch on the counter) fails
+the check rather than guess.  Prints one line per x, "ok" or "FAIL", and
+exits 1 if any failed."""
+
+import sys
+
+from ppc32_code import read_module
+
+ENTRY = "ldexpf"
+FAST = (("+0", 0x00000000, "zero"), ("-0", 0x80000000, "zero"),
+        ("+inf", 0x7F800000, "infinity"), ("-inf", 0xFF800000, "infinity"),
+        ("+qnan", 0x7FC00000, "nan"), ("-qnan", 0xFFC00000, "nan"),
+        ("+snan", 0x7FA00000, "nan"), ("-snan", 0xFF800001, "nan"))
+CONTROLS = (("1", 0x3F800000), ("-max", 0xFF7FFFFF),
+            ("+min_subnormal", 0x00000001), ("-min_normal", 0x80800000))
+MAX_STEPS = 10000
+
+
+class Address:
+    """A sum of section addresses (each with a coefficient) and a constant:
+    the PC is .text + offset, a PC-relative distance to .got2 is
+    .got2 - .text + constant, and their sum is .got2 + constant."""
+
+    def __init__(self, terms, constant):
+        self.terms = {s: c for s, c in terms.items() if c}
+        self.constant = constant
+
+    def __add__(self, other):
+        terms = dict(self.terms)
+        for s, c in other.terms.items():
+            terms[s] = terms.get(s, 0) + c
+        return Address(terms, (self.constant + other.constant) & 0xFFFFFFFF)
+
+    def offset(self, d):
+        return self + Address({}, d)
+
+    def location(self):
+        """(section, offset) for a plain address in one section, else None."""
+        if list(self.terms.values()) == [1]:
+            (section,) = self.terms
+            return section, self.constant - (1 << 32) * (self.constant >= 1 << 31)
+        return None
+
+    def __eq__(self, other):
+        return (isinstance(other, Address) and self.terms == other.terms
+                and self.constant == other.constant)
+
+
+def at(section, offset):
+    return Address({section: 1}, offset)
+
+
+def target(relocation):
+    """S + A: the address a relocation names."""
+    return at(relocation.section or relocation.symbol,
+              relocation.value + relocation.addend)
+
+
+def pc_relative(relocation, place_section, place):
+    """S + A - P: the distance from the place to the address named."""
+    return target(relocation) + Address({place_section: -1}, -place)
+
+
+def relocated(relocation, place_section, place):
+    """What a word holds once relocated (R_PPC_ADDR32 or R_PPC_REL32)."""
+    if relocation.kind == "R_PPC_ADDR32":
+        return target(relocation)
+    if relocation.kind == "R_PPC_REL32":
+        return pc_relative(relocation, place_section, place)
+    return None
+
+
+def is_nan(v):
+    return v & 0x7FFFFFFF > 0x7F800000
+
+
+def order_key(v):
+    return -(v & 0x7FFFFFFF) if v & 0x80000000 else v
+
+
+class Walk:
+    """One abstract run of the function from its entry with x in f1."""
+
+    def __init__(self, module, x):
+        self.m = module
+        self.section, self.start, self.end = module.functions[ENTRY]
+        self.gpr, self.fpr, self.cr = {}, {1: x}, {}
+        self.lr = None
+        self.pending = {}  # register: distance added by an addis @ha
+        self.comparisons = 0
+
+    def gpr_at(self, reg):
+        return self.gpr.get(int(reg[1:])) if reg.startswith("r") else None
+
+    def set_gpr(self, reg, value):
+        n = int(reg[1:])
+        self.gpr[n] = value
+        self.pending.pop(n, None)
+
+    def relocation_at(self, pc, offset):
+        return self.m.relocations.get((self.section, pc + offset))
+
+    def run(self):
+        """(outcome, address where it ended)."""
+        pc = self.start
+        for _ in range(MAX_STEPS):
+            if not self.start <= pc < self.end:
+                return f"left the function at 0x{pc:x}", pc
+            insn = self.m.decode(self.section, pc)
+            result = self.step(insn)
+            if isinstance(result, str):
+                return result, pc
+            pc = result
+        return f"no return within {MAX_STEPS} instructions", pc
+
+    def condition(self, bo, bi):
+        """True or False for a branch's condition, or a reason it is unknown."""
+        if not bo & 0x04:
+            return "a branch on the counter (CTR) is not modelled"
+        if bo & 0x10:
+            return True
+        bit = self.cr.get(bi)
+        if bit is None:
+            return "a branch on a CR bit that cannot be known"
+        return bit == bool(bo & 0x08)
+
+    def step(self, insn):
+        """The next PC, or a string: how the run ended."""
+        pc, nxt, op = insn.address, insn.address + 4, insn.opcode
+        link = insn.word & 1
+        if op == 18:  # b, bl, ba, bla
+            disp = insn.field(2, 24) << 2
+            disp -= (1 << 26) * (disp >> 25)
+            target = disp if insn.word & 2 else pc + disp
+            relocation = self.relocation_at(pc, 0)
+            if link:
+                if target == nxt and relocation is None:  # reads the PC
+                    self.lr = at(self.section, nxt)
+                    return nxt
+                return "call " + (relocation.symbol if relocation else f"0x{target:x}")
+            if relocation is not None or not self.start <= target < self.end:
+                return "jump out of the function (a tail call)"
+            return target
+        if op == 16:  # bc
+            bo, bi = insn.field(21, 5), insn.field(16, 5)
+            disp = insn.field(2, 14) << 2
+            disp -= (1 << 16) * (disp >> 15)
+            target = disp if insn.word & 2 else pc + disp
+            if link:
+                if bo & 0x14 == 0x14 and target == nxt:  # reads the PC
+                    self.lr = at(self.section, nxt)
+                    return nxt
+                return f"call through bcl at 0x{pc:x}"
+            taken = self.condition(bo, bi)
+            if isinstance(taken, str):
+                return f"{taken}, at 0x{pc:x}"
+            return target if taken else nxt
+        if op == 19 and insn.xo in (16, 528):  # bclr, bcctr
+            if insn.xo == 528 or link:
+                return f"indirect branch or call at 0x{pc:x}: {insn.text()}"
+            taken = self.condition(insn.field(21, 5), insn.field(16, 5))
+            if isinstance(taken, str):
+                return f"{taken}, at 0x{pc:x}"
+            return "return" if taken else nxt
+        if op == 19:
+            return self.cr_logic(insn) or nxt
+        if op == 63 and insn.xo in (0, 32):  # fcmpu, fcmpo
+            self.comparisons += 1
+            field = insn.field(23, 3)
+            a, b = self.fpr.get(insn.field(16, 5)), self.fpr.get(insn.field(11, 5))
+            if a is None or b is None:
+                return f"comparison at 0x{pc:x} of a value that cannot be known"
+            if is_nan(a) or is_nan(b):
+                result = 3
+            elif order_key(a) < order_key(b):
+                result = 0
+            elif order_key(a) > order_key(b):
+                result = 1
+            else:
+                result = 2
+            for i in range(4):
+                self.cr[4 * field + i] = i == result
+            return nxt
+        if op in (3, 17) or (op == 31 and insn.xo == 4):  # twi, sc, tw
+            return f"trap or system call at 0x{pc:x}"
+        self.other(insn)
+        return nxt
+
+    def cr_logic(self, insn):
+        """The CR operations (XL form); None, or how the run ended."""
+        bt, ba, bb = insn.field(21, 5), insn.field(16, 5), insn.field(11, 5)
+        ops = {257: lambda a, b: a and b, 449: lambda a, b: a or b,
+               193: lambda a, b: a != b, 225: lambda a, b: not (a and b),
+               33: lambda a, b: not (a or b), 289: lambda a, b: a == b,
+               129: lambda a, b: a and not b, 417: lambda a, b: a or not b}
+        if insn.xo in ops:
+            a, b = self.cr.get(ba), self.cr.get(bb)
+            self.cr[bt] = None if a is None or b is None else ops[insn.xo](a, b)
+        elif insn.xo == 0:  # mcrf
+            dst, src = insn.field(23, 3), insn.field(18, 3)
+            for i in range(4):
+                self.cr[4 * dst + i] = self.cr.get(4 * src + i)
+        elif insn.xo == 150:  # isync
+            pass
+        else:
+            return f"unmodelled instruction at 0x{insn.address:x}: {insn.text()}"
+        return None
+
+    def other(self, insn):
+        """Everything that neither branches nor compares floating-point
+        values: what the walk knows of the registers afterwards."""
+        m, regs, pc = insn.mnemonic.rstrip("+-"), insn.regs, insn.address
+        if m.endswith("."):  # record forms set CR0 (CR1 for floating point)
+            field = 1 if m.startswith("f") else 0
+            for i in range(4):
+                self.cr.pop(4 * field + i, None)
+        if m in ("mtcrf", "mtcr", "mtocrf", "mcrfs", "mcrxr") or m.startswith("cmp"):
+            field = 0
+            if regs and regs[0].startswith("cr"):
+                field = int(regs[0][2:])
+            if m.startswith("cmp"):
+                for i in range(4):
+                    self.cr.pop(4 * field + i, None)
+            else:
+                self.cr.clear()
+            return
+        if m == "mflr":
+            self.set_gpr(regs[0], self.lr)
+        elif m == "mtlr":
+            self.lr = self.gpr_at(regs[0])
+        elif m == "li":
+            self.set_gpr(regs[0], Address({}, insn.operands[1].imm & 0xFFFFFFFF))
+        elif m in ("addis", "addi", "lis"):
+            self.add_immediate(insn, m)
+        elif m == "add":
+            a, b = self.gpr_at(regs[1]), self.gpr_at(regs[2])
+            self.set_gpr(regs[0], a + b if a is not None and b is not None else None)
+        elif m in ("fmr", "fabs", "fneg", "fnabs"):
+            v = self.fpr.get(int(regs[1][1:]))
+            if v is not None:
+                v = {"fmr": v, "fabs": v & 0x7FFFFFFF, "fneg": v ^ 0x80000000,
+                     "fnabs": v | 0x80000000}[m]
+            self.fpr[int(regs[0][1:])] = v
+        elif m in ("lwz", "lfs"):
+            self.load(insn, m)
+        elif m.startswith(("st", "tw", "mt")) or not regs:
+            pass  # stores write memory, which the walk does not model
+        elif regs[0].startswith("f"):
+            self.fpr[int(regs[0][1:])] = None
+        elif regs[0].startswith("r"):
+            self.set_gpr(regs[0], None)
+        if m.startswith(("lwzu", "lfsu", "lfdu", "stwu", "stfsu", "stfdu", "lbzu",
+                         "lhzu", "lhau", "stbu", "sthu")):
+            base = insn.operands[1].mem.base  # update forms write the base
+            self.set_gpr(insn.insn.reg_name(base), None)
+
+    def add_immediate(self, insn, m):
+        regs, pc = insn.regs, insn.address
+        dst = regs[0]
+        if m == "lis":
+            self.set_gpr(dst, Address({}, (insn.operands[1].imm << 16) & 0xFFFFFFFF))
+            return
+        base = self.gpr_at(regs[1])
+        relocation = self.relocation_at(pc, 2)
+        if relocation is not None:
+            # The PC-relative distance to the table, in two halves: the
+            # addis (@ha) adds all of it, the addi (@lo) of the same
+            # distance then adds nothing more.
+            distance = pc_relative(relocation, self.section, pc + 2)
+            src = int(regs[1][1:])
+            if (m == "addis" and relocation.kind == "R_PPC_REL16_HA"
+                    and base is not None):
+                self.set_gpr(dst, base + distance)
+                self.pending[int(dst[1:])] = distance
+            elif (m == "addi" and relocation.kind == "R_PPC_REL16_LO"
+                  and self.pending.get(src) == distance):
+                self.set_gpr(dst, base)
+            else:
+                self.set_gpr(dst, None)
+            return
+        if base is None or regs[1] == "r0":
+            self.set_gpr(dst, None)
+            return
+        imm = insn.operands[2].imm
+        self.set_gpr(dst, base.offset((imm << 16) if m == "addis" else imm))
+
+    def load(self, insn, m):
+        dst = insn.regs[0]
+        mem = insn.operands[1].mem
+        base = self.gpr_at(insn.insn.reg_name(mem.base))
+        value = None
+        place = base.offset(mem.disp).location() if base is not None else None
+        if place is not None:
+            section, offset = place
+            relocation = self.m.relocations.get(place)
+            if relocation is not None:
+                if m == "lwz":
+                    value = relocated(relocation, section, offset)
+            else:
+                word = self.m.word(section, offset)
+                if word is not None:
+                    value = word if m == "lfs" else Address({}, word)
+        if m == "lfs":
+            self.fpr[int(dst[1:])] = value
+        else:
+            self.set_gpr(dst, value)
+
+
+def parse_bounds(argv):
+    bounds = {"zero": 2, "infinity": 2, "nan": 2}
+    if len(argv) > 1 and argv[1] == "--comparisons":
+        for item in argv[2].split(","):
+            name, _, value = item.partition("=")
+            if name not in bounds or not value.isdigit():
+                sys.exit(f"check_fast_path: bad bound '{item}'")
+            bounds[name] = int(value)
+        argv = argv[:1] + argv[3:]
+    return bounds, argv
+
+
+def main(argv):
+    bounds, argv = parse_bounds(argv)
+    module = read_module(argv, "[--comparisons CLASS=N,...] OBJECT")
+    if isinstance(module, int):
+        return module
+    if ENTRY not in module.functions:
+        print(f"FAIL: no {ENTRY} in the object module")
+        return 1
+    failed = 0
+    for name, bits, kind in FAST:
+        walk = Walk(module, bits)
+        outcome, where = walk.run()
+        ok = outcome == "return" and walk.comparisons <= bounds[kind]
+        print(f"{'ok' if ok else 'FAIL'}: x={name} {outcome} at 0x{where:x} after "
+              f"{walk.comparisons} comparison(s)"
+              + ("" if ok else f" (want a return, no call, at most "
+                               f"{bounds[kind]} comparison(s))"))
+        failed += not ok
+    for name, bits in CONTROLS:
+        walk = Walk(module, bits)
+        outcome, where = walk.run()
+        ok = outcome == "call _scalbnf"
+        print(f"{'ok' if ok else 'FAIL'}: x={name} {outcome} at 0x{where:x} after "
+              f"{walk.comparisons} comparison(s)"
+              + ("" if ok else " (want the call to _scalbnf)"))
+        failed += not ok
+    if failed:
+        print(f"{failed} check(s) failed")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
