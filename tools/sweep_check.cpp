@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,14 +100,17 @@ int judge(const std::vector<Expected>& domain,
   std::size_t passed = 0, missing = 0, failed = 0, foreign = 0, twice = 0;
   std::uint64_t cases = 0;
   std::vector<std::size_t> foreign_lines(identities.size());
+  std::vector<std::set<std::string>> foreign_paths(identities.size());
   for (std::size_t i = 0; i < domain.size(); ++i) {
     const Expected& u = domain[i];
     std::vector<const Seen*> ours;
     for (const Seen& s : seen[i]) {
-      if (s.identity == chosen)
+      if (s.identity == chosen) {
         ours.push_back(&s);
-      else
+      } else {
         ++foreign_lines[s.identity];
+        foreign_paths[s.identity].insert(*s.path);
+      }
     }
     bool bad = false;
     for (const Seen* s : ours)
@@ -142,8 +146,10 @@ int judge(const std::vector<Expected>& domain,
   bool mixed = false;
   for (std::size_t id = 0; id < identities.size(); ++id)
     if (foreign_lines[id] != 0) {
-      std::printf("other bytes: %zu unit line(s) under %s\n", foreign_lines[id],
-                  identities[id].text().c_str());
+      std::printf("other bytes: %zu unit line(s) in", foreign_lines[id]);
+      for (const std::string& path : foreign_paths[id])
+        std::printf(" %s", path.c_str());
+      std::printf(" under %s\n", identities[id].text().c_str());
       mixed = true;
     }
 

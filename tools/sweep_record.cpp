@@ -59,6 +59,14 @@ bool parse_field(const std::string& text, Int& out) {
   return true;
 }
 
+// The identity named by "<entry>; <entry>; ...".
+Identity parse_entries(const std::string& text) {
+  Identity id;
+  for (const std::string& piece : split(text, ';'))
+    if (is_object_entry(trim(piece))) id.objects.push_back(trim(piece));
+  return id;
+}
+
 bool parse_unit(const std::string& line, UnitLine& u) {
   const std::vector<std::string> f = split(trim(line), '\t');
   if (f.size() != 7 || f[2].empty() || f[6].empty()) return false;
@@ -86,9 +94,7 @@ std::string Identity::text() const {
   return joined;
 }
 
-Identity this_program() {
-  return parse_identity(run_started + std::string(identity_text));
-}
+Identity this_program() { return parse_entries(identity_text); }
 
 std::string key(std::int32_t n, std::int32_t model_n, const std::string& mode,
                 std::uint64_t stride) {
@@ -97,15 +103,11 @@ std::string key(std::int32_t n, std::int32_t model_n, const std::string& mode,
 }
 
 Identity parse_identity(const std::string& run_line) {
-  Identity id;
-  if (run_line.rfind(run_started, 0) != 0) return id;
-  const std::vector<std::string> pieces = split(run_line, ';');
-  // The first piece is the run's description (time, threads, units).
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const std::string piece = trim(pieces[i]);
-    if (is_object_entry(piece)) id.objects.push_back(piece);
-  }
-  return id;
+  // Before the first ';' is the run's description (time, threads, units).
+  const std::size_t end = run_line.find(';');
+  if (run_line.rfind(run_started, 0) != 0 || end == std::string::npos)
+    return {};
+  return parse_entries(run_line.substr(end + 1));
 }
 
 Record read(const std::string& path) {
