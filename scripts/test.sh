@@ -15,7 +15,7 @@ case ${1-} in
   *) echo "usage: $0 [--all-targets]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh build test "${targets[@]}" fuzz
+scripts/install-deps.sh build test slurm "${targets[@]}" fuzz
 
 run_preset() {
   echo "== $1"
