@@ -239,16 +239,16 @@ std::vector<Unit> domain(const Options& o) {
   return units;
 }
 
-// Whether the unit falls to shard k of n.  Units are dealt in order, but
-// the deal turns by one seat with every round of n: each n consecutive
-// units go to n different shards, and the cost of a unit follows its
-// place (it grows with the share of x whose results raise flags, which
-// changes with n from one end of the range to the other), so every shard
-// gets its share of the cheap units and of the dear ones.  The turn keeps
-// a shard from taking one rounding mode alone when n equals the number of
-// modes.
-bool in_shard(const Unit& u, std::uint32_t k, std::uint32_t n) {
-  return (u.place + u.place / n) % n == k - 1;
+// Whether the unit falls to shard k of `count`.  Units are dealt in
+// order, but the deal turns by one seat with every round: any `count`
+// consecutive units go to as many different shards, and the cost of a
+// unit follows its place (it grows with the share of x whose results raise
+// flags, which changes with the exponent from one end of the range to the
+// other), so every shard gets its share of the cheap units and of the dear
+// ones.  The turn keeps a shard from taking one rounding mode alone when
+// `count` is a multiple of the number of modes.
+bool in_shard(const Unit& u, std::uint32_t k, std::uint32_t count) {
+  return (u.place + u.place / count) % count == k - 1;
 }
 
 // The blocks of 2^16 x a unit visits: every stride-th one, the first at an
