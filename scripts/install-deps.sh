@@ -6,6 +6,8 @@
 #   test     the test suites (GoogleTest, MPFR, pkg-config, pyelftools, groff)
 #   fuzz     clang with libFuzzer's runtime
 #   bench    Google Benchmark and valgrind
+#   slurm    Slurm and munge, for the test that runs the sweep on a
+#            single-node cluster of its own
 # and one group per cross target, named as its preset: the cross compiler
 # and binutils, qemu's user-mode emulator, GoogleTest's source (built for
 # the target) and pyelftools for the object checks:
@@ -28,6 +30,7 @@ declare -A packages=(
   [test]="libgtest-dev libmpfr-dev libgmp-dev pkg-config python3-pyelftools groff-base"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev valgrind pkg-config python3-pyelftools"
+  [slurm]="slurm-wlm munge python3"
 )
 for target in "${!triples[@]}"; do
   triple=${triples[$target]}

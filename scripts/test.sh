@@ -19,7 +19,7 @@ case ${1-} in
   *) echo "usage: $0 [--all-targets]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh build test "${targets[@]}" host-clang powerpc-clang fuzz
+scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang fuzz
 
 run_preset() {
   echo "== $1${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"

@@ -9,6 +9,10 @@
 // the sha256 of the object module and of the platform layer's objects this
 // program is linked with; a unit counts as passed only for the module it
 // passed against.
+//
+// The units can be dealt into shards (--shard K/N), one per machine or
+// batch task, each with its own record; --check then reads the records of
+// all of them and says whether every unit passed, under one set of bytes.
 
 #include <unistd.h>
 
@@ -19,8 +23,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <mutex>
 #include <random>
 #include <set>
@@ -30,8 +32,9 @@
 #include <vector>
 
 #include "fp_modes.h"
-#include "object_identity.h"
 #include "sweep.h"
+#include "sweep_check.h"
+#include "sweep_record.h"
 
 namespace {
 
@@ -50,6 +53,10 @@ struct Unit {
   std::int32_t n;        // the exponent ldexpf is called with
   std::int32_t model_n;  // the exponent the model is asked about
   fp::Rounding mode;
+  // Its place among all the units asked for, before sharding or skipping:
+  // it sets which blocks a strided run visits, so that a unit checks the
+  // same x whichever shard or resumed run it falls to.
+  std::size_t place;
 };
 
 struct Options {
@@ -60,12 +67,16 @@ struct Options {
   std::uint64_t stride = 1;
   int beyond = 0;
   std::string record;
+  std::uint32_t shard = 1, shards = 1;  // the K-th of N parts of the units
+  bool check = false;
+  std::vector<std::string> records_to_check;
 };
 
 void print_usage(std::FILE* to) {
   std::fprintf(to,
       "usage: full_sweep [--n LIST] [--modes LIST] [--threads N]\n"
-      "                  [--stride K] [--beyond K] [--record FILE]\n"
+      "                  [--stride K] [--beyond K] [--shard K/N]\n"
+      "                  [--record FILE | --check FILE...]\n"
       "  --n LIST       exponents, comma-separated numbers or FROM:TO ranges\n"
       "                 (default: %d:%d and INT_MIN, INT_MIN+1, INT_MAX-1,\n"
       "                 INT_MAX)\n"
@@ -74,7 +85,11 @@ void print_usage(std::FILE* to) {
       "  --stride K     every K-th block of 2^16 patterns only (default 1)\n"
       "  --beyond K     also K random exponents beyond each end of the\n"
       "                 decisive range, checked against the end's outcomes\n"
+      "  --shard K/N    only the K-th of N disjoint parts of the units\n"
+      "                 (the same other options on every part)\n"
       "  --record FILE  append each passed unit to FILE; skip those in it\n"
+      "  --check FILE...  run nothing: read the records and say whether\n"
+      "                 every unit passed, all under the same bytes\n"
       "  -h, --help     print this and exit\n",
       decisive_low - margin, decisive_high + margin);
 }
@@ -178,54 +193,98 @@ Options parse(int argc, char** argv) {
       o.beyond = number(0);
     } else if (flag == "--record") {
       o.record = value();
+    } else if (flag == "--shard") {
+      const std::string text = value();
+      const std::size_t slash = text.find('/');
+      std::int32_t k, n;
+      if (slash == std::string::npos || !parse_int(text.substr(0, slash), k) ||
+          !parse_int(text.substr(slash + 1), n) || n < 1 || k < 1 || k > n)
+        usage("bad --shard '" + text + "': want K/N with 1 <= K <= N");
+      o.shard = static_cast<std::uint32_t>(k);
+      o.shards = static_cast<std::uint32_t>(n);
+    } else if (flag == "--check") {
+      o.check = true;
+    } else if (flag.rfind('-', 0) == 0) {
+      usage("unknown option '" + flag + "'");
     } else {
-      usage(flag.rfind('-', 0) == 0 ? "unknown option '" + flag + "'"
-                                    : "unexpected argument '" + flag + "'");
+      o.records_to_check.push_back(flag);
     }
   }
+  if (!o.check && !o.records_to_check.empty())
+    usage("unexpected argument '" + o.records_to_check.front() + "'");
+  if (o.check && o.records_to_check.empty())
+    usage("--check needs at least one record");
+  if (o.check && !o.record.empty())
+    usage("--check reads records; it takes no --record");
   return o;
 }
 
-// A record line: n, model_n, mode, stride, cases, mismatches, finish time.
-std::string record_key(const Unit& u, std::uint64_t stride) {
-  return std::to_string(u.n) + "\t" + std::to_string(u.model_n) + "\t" +
-         fp::name(u.mode) + "\t" + std::to_string(stride);
+// The units asked for: every exponent in every mode, then the exponents
+// beyond the decisive range, each checked against its end.  The seed is
+// fixed, so every run (every shard, every check) draws the same ones.
+std::vector<Unit> domain(const Options& o) {
+  std::vector<Unit> units;
+  for (std::int32_t n : o.ns)
+    for (fp::Rounding m : o.modes) units.push_back({n, n, m, units.size()});
+  std::mt19937_64 rng(0x1d5e7f);
+  std::uniform_int_distribution<std::int32_t> below(INT_MIN, decisive_low - 1);
+  std::uniform_int_distribution<std::int32_t> above(decisive_high + 1, INT_MAX);
+  for (int k = 0; k < o.beyond; ++k) {
+    const std::int32_t lo = below(rng), hi = above(rng);
+    for (fp::Rounding m : o.modes) {
+      units.push_back({lo, decisive_low, m, units.size()});
+      units.push_back({hi, decisive_high, m, units.size()});
+    }
+  }
+  return units;
 }
 
-// The identity a run writes at its start, and the part of it that decides
-// whether recorded units still describe this program's module.
-const char* const module_identity = "s_ldexpf.o sha256 " LDEXPF_MODULE_SHA256;
-std::string run_identity() {
-  return std::string(module_identity) + ";" LDEXPF_PLATFORM_SHA256 "; " +
-         LDEXPF_COMPILER "; target " LDEXPF_TARGET;
+// Whether the unit falls to shard k of `count`.  Units are dealt in
+// order, but the deal turns by one seat with every round: any `count`
+// consecutive units go to as many different shards, and the cost of a
+// unit follows its place (it grows with the share of x whose results raise
+// flags, which changes with the exponent from one end of the range to the
+// other), so every shard gets its share of the cheap units and of the dear
+// ones.  The turn keeps a shard from taking one rounding mode alone when
+// `count` is a multiple of the number of modes.
+bool in_shard(const Unit& u, std::uint32_t k, std::uint32_t count) {
+  return (u.place + u.place / count) % count == k - 1;
 }
 
-// The units recorded as passed in runs against this very module.
-std::set<std::string> passed_units(const std::string& path) {
+// The blocks of 2^16 x a unit visits: every stride-th one, the first at an
+// offset set by its place, so that strided runs visit different binades
+// per unit.
+bool visits(const Unit& u, std::uint64_t b, std::uint64_t stride) {
+  return (b + u.place) % stride == 0;
+}
+
+std::uint64_t cases_of(const Unit& u, std::uint64_t stride) {
+  const std::uint64_t blocks = patterns / block;
+  const std::uint64_t first = (stride - u.place % stride) % stride;
+  return first >= blocks ? 0 : ((blocks - 1 - first) / stride + 1) * block;
+}
+
+std::string key(const Unit& u, std::uint64_t stride) {
+  return record::key(u.n, u.model_n, fp::name(u.mode), stride);
+}
+
+// The units recorded as passed, in full, in runs against the very objects
+// this program is linked with.
+std::set<std::string> passed_units(const std::string& path,
+                                   const std::vector<Unit>& units,
+                                   std::uint64_t stride) {
   std::set<std::string> passed;
   if (path.empty()) return passed;
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return passed;
-  char line[1024];
-  bool ours = false;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, "# run ", 6) == 0)
-      ours = std::strstr(line, module_identity) != nullptr;
-    if (line[0] == '#' || !ours) continue;
-    const std::vector<std::string> fields = split(line, '\t');
-    if (fields.size() >= 6 && fields[5] == "0")
-      passed.insert(fields[0] + "\t" + fields[1] + "\t" + fields[2] + "\t" +
-                    fields[3]);
-  }
-  std::fclose(f);
+  const record::Record r = record::read(path);
+  const record::Identity ours = record::this_program();
+  std::set<std::string> wanted;
+  for (const Unit& u : units)
+    wanted.insert(key(u, stride) + "\t" + std::to_string(cases_of(u, stride)));
+  for (const record::UnitLine& line : r.units)
+    if (r.runs[line.run] == ours && line.mismatches == 0 &&
+        wanted.count(record::key(line) + "\t" + std::to_string(line.cases)))
+      passed.insert(record::key(line));
   return passed;
-}
-
-std::string utc_now() {
-  const std::time_t t = std::time(nullptr);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-  return text;
 }
 
 std::string duration(double seconds) {
@@ -241,30 +300,24 @@ std::string duration(double seconds) {
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
 
-  std::vector<Unit> units;
-  for (std::int32_t n : o.ns)
-    for (fp::Rounding m : o.modes) units.push_back({n, n, m});
-  // Exponents beyond the decisive range, each checked against its end.
-  std::mt19937_64 rng(0x1d5e7f);
-  std::uniform_int_distribution<std::int32_t> below(INT_MIN, decisive_low - 1);
-  std::uniform_int_distribution<std::int32_t> above(decisive_high + 1, INT_MAX);
-  for (int k = 0; k < o.beyond; ++k) {
-    const std::int32_t lo = below(rng), hi = above(rng);
-    for (fp::Rounding m : o.modes) {
-      units.push_back({lo, decisive_low, m});
-      units.push_back({hi, decisive_high, m});
-    }
+  std::vector<Unit> units = domain(o);
+  std::erase_if(units,
+                [&](const Unit& u) { return !in_shard(u, o.shard, o.shards); });
+  if (o.check) {
+    std::vector<check::Expected> expected;
+    for (const Unit& u : units)
+      expected.push_back({u.n, u.model_n, fp::name(u.mode), o.stride,
+                          cases_of(u, o.stride)});
+    return check::judge(expected, o.records_to_check);
   }
-  const std::set<std::string> passed = passed_units(o.record);
+  const std::set<std::string> passed = passed_units(o.record, units, o.stride);
   const std::size_t skipped = std::erase_if(units, [&](const Unit& u) {
-    return passed.count(record_key(u, o.stride)) != 0;
+    return passed.count(key(u, o.stride)) != 0;
   });
   if (!o.record.empty())
     std::printf("sweep: %zu unit(s) already passed in %s skipped, %zu to run\n",
                 skipped, o.record.c_str(), units.size());
 
-  // Each unit's blocks, every stride-th one, the first one offset by the
-  // unit's position so that strided runs visit different binades per unit.
   const std::uint64_t blocks = patterns / block;
   const std::uint64_t blocks_per_chunk = chunk / block;
   const std::uint64_t chunks_per_unit = blocks / blocks_per_chunk;
@@ -279,10 +332,12 @@ int main(int argc, char** argv) {
   if (!o.record.empty()) {
     record = std::fopen(o.record.c_str(), "a");
     if (!record) usage("cannot open --record file");
-    std::fprintf(record, "# run started %s, %u threads, %zu units; %s\n",
-                 utc_now().c_str(), o.threads, units.size(),
-                 run_identity().c_str());
-    std::fflush(record);
+    std::string what = std::to_string(o.threads) + " threads, " +
+                       std::to_string(units.size()) + " units";
+    if (o.shards > 1)
+      what += ", shard " + std::to_string(o.shard) + "/" +
+              std::to_string(o.shards);
+    record::write_run_started(record, what);
   }
 
   const auto worker = [&] {
@@ -293,7 +348,7 @@ int main(int argc, char** argv) {
       sweep::Tally tally;
       for (std::uint64_t b = first_block; b < first_block + blocks_per_chunk;
            ++b) {
-        if ((b + u) % o.stride != 0) continue;
+        if (!visits(unit, b, o.stride)) continue;
         sweep::check(b * block, (b + 1) * block, unit.n, unit.model_n,
                      unit.mode, tally);
       }
@@ -301,12 +356,14 @@ int main(int argc, char** argv) {
       std::lock_guard<std::mutex> guard(lock);
       unit_tallies[u].add(tally);
       if (--chunks_left[u] == 0 && record) {
-        std::fprintf(record, "%s\t%llu\t%llu\t%s\n",
-                     record_key(unit, o.stride).c_str(),
-                     static_cast<unsigned long long>(unit_tallies[u].cases),
-                     static_cast<unsigned long long>(unit_tallies[u].mismatches),
-                     utc_now().c_str());
-        std::fflush(record);
+        record::UnitLine line;
+        line.n = unit.n;
+        line.model_n = unit.model_n;
+        line.mode = fp::name(unit.mode);
+        line.stride = o.stride;
+        line.cases = unit_tallies[u].cases;
+        line.mismatches = unit_tallies[u].mismatches;
+        record::write_unit(record, line);
       }
     }
   };
@@ -349,12 +406,12 @@ int main(int argc, char** argv) {
   sweep::Tally all;
   for (const sweep::Tally& t : unit_tallies) all.add(t);
   if (record) {
-    std::fprintf(record,
-                 "# run ended %s: %zu units, %llu cases, %llu mismatches, "
-                 "%.1f s\n",
-                 utc_now().c_str(), units.size(),
-                 static_cast<unsigned long long>(all.cases),
-                 static_cast<unsigned long long>(all.mismatches), seconds);
+    char totals[128];
+    std::snprintf(totals, sizeof totals,
+                  "%zu units, %llu cases, %llu mismatches, %.1f s",
+                  units.size(), static_cast<unsigned long long>(all.cases),
+                  static_cast<unsigned long long>(all.mismatches), seconds);
+    record::write_run_ended(record, totals);
     std::fclose(record);
   }
   for (std::uint64_t i = 0;
