@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,8 +26,8 @@
 #include <vector>
 
 #include "fp_modes.h"
-#include "object_identity.h"
 #include "protocol_sweep.h"
+#include "sweep_record.h"
 
 namespace {
 
@@ -168,43 +167,32 @@ std::string record_key(const Unit& u, std::uint64_t stride) {
          std::to_string(stride);
 }
 
-const char* const module_identity = "s_ldexpf.o sha256 " LDEXPF_MODULE_SHA256;
-std::string run_identity() {
-  return std::string(module_identity) + ";" LDEXPF_PLATFORM_SHA256 "; " +
-         LDEXPF_COMPILER "; target " LDEXPF_TARGET;
-}
-
-// The units recorded as passed in runs against this very module.
+// The units recorded as passed in runs against these very bytes: the same
+// module, linked with the same recording platform.
 std::set<std::string> passed_units(const std::string& path) {
   std::set<std::string> passed;
   std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
   if (!f) return passed;
+  const record::Identity ours = record::this_program();
   char line[1024];
-  bool ours = false;
+  bool of_ours = false;
   while (std::fgets(line, sizeof line, f)) {
     if (std::strncmp(line, "# run started", 13) == 0)
-      ours = std::strstr(line, module_identity) != nullptr;
-    if (line[0] == '#' || !ours) continue;
-    std::string text(line);
+      of_ours = record::parse_identity(line) == ours;
+    if (line[0] == '#' || !of_ours) continue;
     // sweep, held, stride | cases | mismatches | finished
+    const std::string text(line);
     std::vector<std::string> fields;
     for (std::size_t start = 0, tab;; start = tab + 1) {
       tab = text.find('\t', start);
       fields.push_back(text.substr(start, tab - start));
       if (tab == std::string::npos) break;
     }
-    if (fields.size() >= 6 && fields[4] == "0")
+    if (fields.size() == 6 && fields[4] == "0")
       passed.insert(fields[0] + "\t" + fields[1] + "\t" + fields[2]);
   }
   std::fclose(f);
   return passed;
-}
-
-std::string utc_now() {
-  const std::time_t t = std::time(nullptr);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-  return text;
 }
 
 bool kept(std::uint64_t b, std::uint64_t u, std::uint64_t stride) {
@@ -234,10 +222,10 @@ int main(int argc, char** argv) {
     if (std::ftell(record) == 0)
       std::fprintf(record, "# protocol_sweep record: sweep\theld\tstride\t"
                            "cases\tmismatches\tfinished\n");
-    std::fprintf(record, "# run started %s, %u threads, %zu units; %s\n",
-                 utc_now().c_str(), o.threads, units.size(),
-                 run_identity().c_str());
-    std::fflush(record);
+    record::write_run_started(record, std::to_string(o.threads) +
+                                          " threads, " +
+                                          std::to_string(units.size()) +
+                                          " units");
   }
 
   const std::uint64_t chunks_per_unit = blocks / chunk_blocks;
@@ -264,7 +252,7 @@ int main(int argc, char** argv) {
                      record_key(units[u], o.stride).c_str(),
                      static_cast<unsigned long long>(unit_tallies[u].cases),
                      static_cast<unsigned long long>(unit_tallies[u].mismatches),
-                     utc_now().c_str());
+                     record::utc_now().c_str());
         std::fflush(record);
       }
     }
@@ -281,12 +269,12 @@ int main(int argc, char** argv) {
   protocol::Tally all;
   for (const protocol::Tally& t : unit_tallies) all.add(t);
   if (record) {
-    std::fprintf(record,
-                 "# run ended %s: %zu units, %llu cases, %llu mismatches, "
-                 "%.1f s\n",
-                 utc_now().c_str(), units.size(),
-                 static_cast<unsigned long long>(all.cases),
-                 static_cast<unsigned long long>(all.mismatches), seconds);
+    char totals[128];
+    std::snprintf(totals, sizeof totals,
+                  "%zu units, %llu cases, %llu mismatches, %.1f s",
+                  units.size(), static_cast<unsigned long long>(all.cases),
+                  static_cast<unsigned long long>(all.mismatches), seconds);
+    record::write_run_ended(record, totals);
     std::fclose(record);
   }
   for (std::uint64_t i = 0;
