@@ -406,12 +406,8 @@ int main(int argc, char** argv) {
   sweep::Tally all;
   for (const sweep::Tally& t : unit_tallies) all.add(t);
   if (record) {
-    char totals[128];
-    std::snprintf(totals, sizeof totals,
-                  "%zu units, %llu cases, %llu mismatches, %.1f s",
-                  units.size(), static_cast<unsigned long long>(all.cases),
-                  static_cast<unsigned long long>(all.mismatches), seconds);
-    record::write_run_ended(record, totals);
+    record::write_run_ended(record, units.size(), all.cases, all.mismatches,
+                            seconds);
     std::fclose(record);
   }
   for (std::uint64_t i = 0;

@@ -149,8 +149,12 @@ void write_unit(std::FILE* f, const UnitLine& u) {
   std::fflush(f);
 }
 
-void write_run_ended(std::FILE* f, const std::string& totals) {
-  std::fprintf(f, "# run ended %s: %s\n", utc_now().c_str(), totals.c_str());
+void write_run_ended(std::FILE* f, std::size_t units, std::uint64_t cases,
+                     std::uint64_t mismatches, double seconds) {
+  std::fprintf(f, "# run ended %s: %zu units, %llu cases, %llu mismatches, "
+               "%.1f s\n", utc_now().c_str(), units,
+               static_cast<unsigned long long>(cases),
+               static_cast<unsigned long long>(mismatches), seconds);
   std::fflush(f);
 }
 

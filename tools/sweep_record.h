@@ -72,7 +72,9 @@ Identity parse_identity(const std::string& run_line);
 // ("14 threads, 2288 units", say).
 void write_run_started(std::FILE* f, const std::string& what);
 void write_unit(std::FILE* f, const UnitLine& u);
-void write_run_ended(std::FILE* f, const std::string& totals);
+// The run's totals: units, cases, mismatches and wall time.
+void write_run_ended(std::FILE* f, std::size_t units, std::uint64_t cases,
+                     std::uint64_t mismatches, double seconds);
 
 std::string utc_now();
 
