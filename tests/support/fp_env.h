@@ -8,6 +8,11 @@
 // with a memory clobber, so the compiler keeps it in order with the calls
 // under test around it.  Every other CPU goes through <cfenv>, the C
 // library's access to the environment (none of its math functions).
+//
+// Built with LDEXPF_FP_ENV_CFENV defined, every CPU goes through <cfenv>:
+// for a platform layer not ours, which may round and raise flags in
+// another unit (x87 on x86-64, where fesetround, fetestexcept and
+// feclearexcept act on SSE and x87 both).
 #ifndef LDEXPF_TESTS_FP_ENV_H
 #define LDEXPF_TESTS_FP_ENV_H
 
@@ -19,7 +24,7 @@
 
 namespace fp {
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(LDEXPF_FP_ENV_CFENV)
 
 namespace mxcsr {
 inline constexpr std::uint32_t ie = 1u << 0, ze = 1u << 2, oe = 1u << 3,
@@ -62,7 +67,8 @@ inline Flags raised_flags() {
          ((v & mxcsr::pe) ? inexact : 0);
 }
 
-#elif defined(__powerpc__) && !defined(_SOFT_FLOAT)
+#elif defined(__powerpc__) && !defined(_SOFT_FLOAT) && \
+    !defined(LDEXPF_FP_ENV_CFENV)
 
 namespace fpscr {
 // Bits counted from the least significant end (IBM's bit k is 1 << (31-k)).
