@@ -9,10 +9,11 @@
 // under test around it.  Every other CPU goes through <cfenv>, the C
 // library's access to the environment (none of its math functions).
 //
-// Built with LDEXPF_FP_ENV_CFENV defined, every CPU goes through <cfenv>:
-// for a platform layer not ours, which may round and raise flags in
-// another unit (x87 on x86-64, where fesetround, fetestexcept and
-// feclearexcept act on SSE and x87 both).
+// Built with LDEXPF_FP_ENV_CFENV defined, for a platform layer not ours,
+// x86-64 goes through <cfenv> too: such a layer may round and raise flags
+// in the x87 unit, and fesetround, fetestexcept and feclearexcept act on
+// SSE and x87 both.  PowerPC keeps its path, for the FPSCR is the one
+// place of the mode and the flags that <cfenv> reads and writes there.
 #ifndef LDEXPF_TESTS_FP_ENV_H
 #define LDEXPF_TESTS_FP_ENV_H
 
@@ -67,8 +68,7 @@ inline Flags raised_flags() {
          ((v & mxcsr::pe) ? inexact : 0);
 }
 
-#elif defined(__powerpc__) && !defined(_SOFT_FLOAT) && \
-    !defined(LDEXPF_FP_ENV_CFENV)
+#elif defined(__powerpc__) && !defined(_SOFT_FLOAT)
 
 namespace fpscr {
 // Bits counted from the least significant end (IBM's bit k is 1 << (31-k)).
