@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# test.sh [--all-targets]: runs the whole test suite: the host build, the
-# cross targets powerpc, s390x, riscv64 and aarch64 under qemu, then the
-# other configurations.  With --all-targets, the opt-in targets armhf,
+# test.sh [--all-targets]: runs the whole test suite: the host build, once
+# with our platform layer and once with a fixture's, the cross targets
+# powerpc, s390x, riscv64 and aarch64 under qemu, then the other
+# configurations.  With --all-targets, the opt-in targets armhf,
 # ppc64, ppc64le and mips run too, after the four.
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
@@ -25,6 +26,16 @@ run_preset() {
 }
 
 run_preset host
+# The host suite once more, with a platform layer not ours in place of
+# platform/: the sound fixture of tests/fixture_platforms, as the host run
+# built it, the sweep thinned out as for the sanitizers.
+echo "== host with the platform layer tests/fixture_platforms"
+fixture=$PWD/build/host/tests/fixture_platforms
+cmake --preset host -B build/foreign \
+  "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
+cmake --build build/foreign -j "$jobs" >/dev/null
+LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
+  --output-on-failure --no-tests=error
 # Cross-built, every test run on the target under qemu's user-mode
 # emulation: 32-bit big-endian PowerPC (the delivery target) first.
 for target in "${targets[@]}"; do
