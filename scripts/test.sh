@@ -28,14 +28,18 @@ run_preset() {
 run_preset host
 # The host suite once more, with a platform layer not ours in place of
 # platform/: the sound fixture of tests/fixture_platforms, as the host run
-# built it, the sweep thinned out as for the sanitizers.
+# built it.  Its flags go through <cfenv>, several times slower than the
+# direct reads, so the sweep is thinned out as for the sanitizers, and the
+# slice of the full sweep runs every 32771st block instead of every 4099th:
+# still every unit, every n in every mode.
 echo "== host with the platform layer tests/fixture_platforms"
 fixture=$PWD/build/host/tests/fixture_platforms
 cmake --preset host -B build/foreign \
   "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
 cmake --build build/foreign -j "$jobs" >/dev/null
 LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
-  --output-on-failure --no-tests=error
+  --output-on-failure --no-tests=error -E '^full_sweep_slice$'
+build/foreign/tools/full_sweep --stride 32771 --beyond 4 --threads "$jobs"
 # Cross-built, every test run on the target under qemu's user-mode
 # emulation: 32-bit big-endian PowerPC (the delivery target) first.
 for target in "${targets[@]}"; do
