@@ -16,9 +16,9 @@
 
 #include "platform.h"
 
-#ifndef LDEXPF_PLATFORM_NAME
-#error "LDEXPF_PLATFORM_NAME names the platform under test"
-#endif
+// The platform under test, as its reports name it: defined for each
+// program, beside the platform's objects it is linked with.
+extern const char platform_name[];
 
 namespace {
 
@@ -53,7 +53,7 @@ Seen look() {
 }
 
 std::string platform() {
-  return std::string("platform ") + LDEXPF_PLATFORM_NAME + ": __errno()";
+  return std::string("platform ") + platform_name + ": __errno()";
 }
 
 void expect_thread_errno(const Seen& s, const std::string& thread) {

@@ -25,9 +25,9 @@
 #include "ldexpf_model.h"
 #include "platform.h"
 
-#ifndef LDEXPF_PLATFORM_NAME
-#error "LDEXPF_PLATFORM_NAME names the platform under test"
-#endif
+// The platform under test, as its reports name it: defined for each
+// program, beside the platform's objects it is linked with.
+extern const char platform_name[];
 
 namespace {
 
@@ -108,7 +108,7 @@ class Checker {
         "platform %s: _scalbnf(x=0x%08x, n=%d) rounding %s: got 0x%08x "
         "flags %s errno %s; the contract wants 0x%08x flags %s errno "
         "unchanged%s",
-        LDEXPF_PLATFORM_NAME, static_cast<unsigned>(x), static_cast<int>(n),
+        platform_name, static_cast<unsigned>(x), static_cast<int>(n),
         fp::name(mode), static_cast<unsigned>(got),
         fp::flag_names(flags).c_str(),
         error == sentinel ? "unchanged" : std::to_string(error).c_str(),
@@ -141,7 +141,7 @@ class Checker {
         }
       how += ")";
     }
-    ADD_FAILURE() << "platform " << LDEXPF_PLATFORM_NAME << ": " << violations_
+    ADD_FAILURE() << "platform " << platform_name << ": " << violations_
                   << " of " << cases_ << " call(s) break _scalbnf's contract: "
                   << how;
   }
