@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# test.sh [--all-targets]: runs the whole test suite: the host build, the
-# cross targets powerpc, s390x, riscv64 and aarch64 under qemu, then the
-# other configurations.  With --all-targets, the opt-in targets armhf,
-# ppc64, ppc64le and mips run too, after the four.  The PowerPC suite runs
-# under qemu's models of the oldest, an embedded and the newest of the
-# classic cores (603e, e300c3, e600), with --all-targets under all six.
+# test.sh [--all-targets]: runs the whole test suite: the host build, once
+# with our platform layer and once with a fixture's, and with clang; the
+# cross targets powerpc, s390x, riscv64 and aarch64 under qemu, PowerPC
+# with clang too; then the other configurations.  With --all-targets, the
+# opt-in targets armhf, ppc64, ppc64le and mips run too, after the four.
+# The PowerPC suite runs under qemu's models of the oldest, an embedded and
+# the newest of the classic cores (603e, e300c3, e600), with --all-targets
+# under all six.
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +31,22 @@ run_preset() {
 }
 
 run_preset host
+# The host suite once more, with a platform layer not ours in place of
+# platform/: the sound fixture of tests/fixture_platforms, as the host run
+# built it.  Its flags go through <cfenv>, several times slower than the
+# direct reads, so the sweep is thinned out as for the sanitizers, and the
+# slice of the full sweep runs every 32771st block instead of every 4099th:
+# still every unit, every n in every mode.  The Slurm test is left to the
+# first host run: it tests the cluster's handling of the sweep, whatever
+# layer the sweep links.
+echo "== host with the platform layer tests/fixture_platforms"
+fixture=$PWD/build/host/tests/fixture_platforms
+cmake --preset host -B build/foreign \
+  "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
+cmake --build build/foreign -j "$jobs" >/dev/null
+LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
+  --output-on-failure --no-tests=error -E '^full_sweep_(slice|slurm)$'
+build/foreign/tools/full_sweep --stride 32771 --beyond 4 --threads "$jobs"
 run_preset host-clang
 # Cross-built, every test run on the target under qemu's user-mode
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under

@@ -8,6 +8,12 @@
 // with a memory clobber, so the compiler keeps it in order with the calls
 // under test around it.  Every other CPU goes through <cfenv>, the C
 // library's access to the environment (none of its math functions).
+//
+// Built with LDEXPF_FP_ENV_CFENV defined, for a platform layer not ours,
+// x86-64 goes through <cfenv> too: such a layer may round and raise flags
+// in the x87 unit, and fesetround, fetestexcept and feclearexcept act on
+// SSE and x87 both.  PowerPC keeps its path, for the FPSCR is the one
+// place of the mode and the flags that <cfenv> reads and writes there.
 #ifndef LDEXPF_TESTS_FP_ENV_H
 #define LDEXPF_TESTS_FP_ENV_H
 
@@ -19,7 +25,7 @@
 
 namespace fp {
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(LDEXPF_FP_ENV_CFENV)
 
 namespace mxcsr {
 inline constexpr std::uint32_t ie = 1u << 0, ze = 1u << 2, oe = 1u << 3,
