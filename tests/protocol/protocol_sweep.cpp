@@ -1,6 +1,7 @@
 #include "protocol_sweep.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 
 #include "bits.h"
@@ -58,13 +59,19 @@ struct Seen {
   fp::Flags flags;
 };
 
+// printf's formatting into a string, the format checked by the compiler.
+__attribute__((format(printf, 1, 2))) std::string say(const char* format,
+                                                      ...) {
+  char text[160];
+  std::va_list values;
+  va_start(values, format);
+  std::vsnprintf(text, sizeof text, format, values);
+  va_end(values);
+  return text;
+}
+
 // The first expectation `seen` fails, said in words; empty if none.
 std::string failure(const Inputs& in, const Expected& want, const Seen& seen) {
-  char text[160];
-  const auto say = [&](const char* format, auto... values) {
-    std::snprintf(text, sizeof text, format, values...);
-    return std::string(text);
-  };
   const recording::Log& log = seen.log;
   if (log.count != want.calls)
     return say("%d call(s) to the platform, want %d", log.count, want.calls);
