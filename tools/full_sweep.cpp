@@ -35,6 +35,7 @@
 #include "sweep.h"
 #include "sweep_check.h"
 #include "sweep_record.h"
+#include "sweep_run.h"
 
 namespace {
 
@@ -403,16 +404,9 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
 
-  sweep::Tally all;
-  for (const sweep::Tally& t : unit_tallies) all.add(t);
-  if (record) {
-    record::write_run_ended(record, units.size(), all.cases, all.mismatches,
-                            seconds);
-    std::fclose(record);
-  }
-  for (std::uint64_t i = 0;
-       i < std::min<std::uint64_t>(all.mismatches, sweep::Tally::kept); ++i)
-    std::printf("mismatch: %s\n", sweep::describe(all.first[i]).c_str());
+  const sweep::Tally all =
+      finish_run(unit_tallies, record, seconds,
+                 [](const sweep::Mismatch& m) { return sweep::describe(m); });
   std::printf("sweep: %llu cases, %llu mismatches, %.1f s, %u threads\n",
               static_cast<unsigned long long>(all.cases),
               static_cast<unsigned long long>(all.mismatches), seconds,

@@ -28,6 +28,7 @@
 #include "fp_modes.h"
 #include "protocol_sweep.h"
 #include "sweep_record.h"
+#include "sweep_run.h"
 
 namespace {
 
@@ -266,16 +267,9 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
 
-  protocol::Tally all;
-  for (const protocol::Tally& t : unit_tallies) all.add(t);
-  if (record) {
-    record::write_run_ended(record, units.size(), all.cases, all.mismatches,
-                            seconds);
-    std::fclose(record);
-  }
-  for (std::uint64_t i = 0;
-       i < std::min<std::uint64_t>(all.mismatches, protocol::Tally::kept); ++i)
-    std::printf("mismatch: %s\n", protocol::describe(all.first[i]).c_str());
+  const protocol::Tally all =
+      finish_run(unit_tallies, record, seconds,
+                 [](const protocol::Mismatch& m) { return protocol::describe(m); });
   std::printf("protocol sweep: %zu units, %llu cases, %llu mismatches, "
               "%.1f s, %u threads\n",
               units.size(), static_cast<unsigned long long>(all.cases),
