@@ -52,13 +52,6 @@ Expected expected(const Inputs& in) {
           nan_encoding::is_signalling(in.r) ? fp::invalid : fp::none};
 }
 
-struct Seen {
-  std::uint32_t bits;
-  recording::Log log;
-  int error_number;
-  fp::Flags flags;
-};
-
 // printf's formatting into a string, the format checked by the compiler.
 __attribute__((format(printf, 1, 2))) std::string say(const char* format,
                                                       ...) {
@@ -70,59 +63,73 @@ __attribute__((format(printf, 1, 2))) std::string say(const char* format,
   return text;
 }
 
-// The first expectation `seen` fails, said in words; empty if none.
-std::string failure(const Inputs& in, const Expected& want, const Seen& seen) {
-  const recording::Log& log = seen.log;
-  if (log.count != want.calls)
-    return say("%d call(s) to the platform, want %d", log.count, want.calls);
+// The expectations on a call, in the order they are checked.
+enum class Fault {
+  none,
+  call_count,           // as many platform calls as the protocol wants
+  first_callee,         // the first of them to _scalbnf
+  scalbnf_arguments,    // with x and n as received
+  errno_before_scalbnf, // nothing stored before _scalbnf was called
+  second_callee,        // the second to __errno
+  errno_before_errno,   // nothing stored before __errno was called
+  errno_after,          // ERANGE after a range error, the sentinel otherwise
+  result,               // r returned, or x where nothing was called
+};
+
+// The first expectation the call just made fails.  Flags are left to the
+// caller, which reads them once per batch.  The hot path of a sweep: it
+// builds no text.
+Fault fault(const Inputs& in, const Expected& want, std::uint32_t bits) {
+  const recording::Log& log = recording::log();
+  if (log.count != want.calls) return Fault::call_count;
   if (want.calls >= 1) {
     const recording::Call& c = log.calls[0];
-    if (c.callee != Callee::scalbnf)
-      return say("first call to __errno, want _scalbnf");
-    if (c.x_bits != in.x || c.n != in.n)
-      return say("_scalbnf(0x%08x, %d), want _scalbnf(0x%08x, %d)",
-                 static_cast<unsigned>(c.x_bits), c.n,
-                 static_cast<unsigned>(in.x), static_cast<int>(in.n));
-    if (c.error_number != sentinel)
-      return say("error number %d when _scalbnf was called, want the "
-                 "sentinel %d", c.error_number, sentinel);
+    if (c.callee != Callee::scalbnf) return Fault::first_callee;
+    if (c.x_bits != in.x || c.n != in.n) return Fault::scalbnf_arguments;
+    if (c.error_number != sentinel) return Fault::errno_before_scalbnf;
   }
   if (want.calls == 2) {
     const recording::Call& c = log.calls[1];
-    if (c.callee != Callee::errno_accessor)
-      return say("second call to _scalbnf, want __errno");
-    if (c.error_number != sentinel)
-      return say("error number %d when __errno was called, want the "
-                 "sentinel %d", c.error_number, sentinel);
+    if (c.callee != Callee::errno_accessor) return Fault::second_callee;
+    if (c.error_number != sentinel) return Fault::errno_before_errno;
   }
-  const int want_error = want.calls == 2 ? ERANGE : sentinel;
-  if (seen.error_number != want_error)
-    return say("error number %d after the call, want %d", seen.error_number,
-               want_error);
-  if (seen.bits != want.bits)
-    return say("returned 0x%08x, want 0x%08x",
-               static_cast<unsigned>(seen.bits),
-               static_cast<unsigned>(want.bits));
-  if (seen.flags != want.flags)
-    return say("raised %s, want %s", fp::flag_names(seen.flags).c_str(),
-               fp::flag_names(want.flags).c_str());
-  return {};
+  if (recording::error_number() != (want.calls == 2 ? ERANGE : sentinel))
+    return Fault::errno_after;
+  if (bits != want.bits) return Fault::result;
+  return Fault::none;
 }
 
-// The call's result, its log and the error number, compared without
-// building any text: the hot path of a sweep.
-bool as_expected(const Inputs& in, const Expected& want, std::uint32_t bits) {
+// The fault in words, with what the call just made showed.
+std::string describe(Fault f, const Inputs& in, const Expected& want,
+                     std::uint32_t bits) {
   const recording::Log& log = recording::log();
-  if (bits != want.bits || log.count != want.calls) return false;
-  if (recording::error_number() != (want.calls == 2 ? ERANGE : sentinel))
-    return false;
-  if (want.calls == 0) return true;
-  const recording::Call& scale = log.calls[0];
-  if (scale.callee != Callee::scalbnf || scale.x_bits != in.x ||
-      scale.n != in.n || scale.error_number != sentinel)
-    return false;
-  return want.calls == 1 || (log.calls[1].callee == Callee::errno_accessor &&
-                             log.calls[1].error_number == sentinel);
+  const recording::Call& first = log.calls[0];
+  const recording::Call& second = log.calls[1];
+  switch (f) {
+    case Fault::none: return {};
+    case Fault::call_count:
+      return say("%d call(s) to the platform, want %d", log.count, want.calls);
+    case Fault::first_callee: return "first call to __errno, want _scalbnf";
+    case Fault::scalbnf_arguments:
+      return say("_scalbnf(0x%08x, %d), want _scalbnf(0x%08x, %d)",
+                 static_cast<unsigned>(first.x_bits), first.n,
+                 static_cast<unsigned>(in.x), static_cast<int>(in.n));
+    case Fault::errno_before_scalbnf:
+      return say("error number %d when _scalbnf was called, want the "
+                 "sentinel %d", first.error_number, sentinel);
+    case Fault::second_callee: return "second call to _scalbnf, want __errno";
+    case Fault::errno_before_errno:
+      return say("error number %d when __errno was called, want the "
+                 "sentinel %d", second.error_number, sentinel);
+    case Fault::errno_after:
+      return say("error number %d after the call, want %d",
+                 recording::error_number(),
+                 want.calls == 2 ? ERANGE : sentinel);
+    case Fault::result:
+      return say("returned 0x%08x, want 0x%08x", static_cast<unsigned>(bits),
+                 static_cast<unsigned>(want.bits));
+  }
+  return {};
 }
 
 // Raises overflow, underflow, divide-by-zero and inexact by operations of
@@ -166,8 +173,10 @@ class Checker {
     const std::uint32_t bits = call(in);
     const fp::Flags raised = fp::raised_flags();
     fp::restore(clean_);
-    const Seen seen{bits, recording::log(), recording::error_number(), raised};
-    std::string what = failure(in, want, seen);
+    std::string what = describe(fault(in, want, bits), in, want, bits);
+    if (what.empty() && raised != want.flags)
+      what = say("raised %s, want %s", fp::flag_names(raised).c_str(),
+                 fp::flag_names(want.flags).c_str());
     if (!what.empty()) tally_.keep({unit_, in, mode_, std::move(what)});
   }
 
@@ -199,7 +208,7 @@ class Checker {
         batch = i + 1;
         continue;
       }
-      batch_ok &= as_expected(in, want, call(in));
+      batch_ok &= fault(in, want, call(in)) == Fault::none;
       if (i + 1 - batch == batch_limit) close_batch(i + 1);
     }
     close_batch(end);
