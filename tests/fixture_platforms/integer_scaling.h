@@ -147,6 +147,12 @@ inline std::uint32_t bits_of(float f) {
   return bits;
 }
 
+// A zero, an infinity or a NaN, which a layer returns as it is: ldexpf
+// never passes one, so the contract asks nothing of them.
+inline bool returned_as_is(std::uint32_t bits) {
+  return (bits & 0x7fffffffu) == 0 || (bits & infinity) == infinity;
+}
+
 // The result as the platform returns it, with its flags raised.
 inline float deliver(const Scaled& s) {
   if (s.tiny_inexact) raise_underflow();

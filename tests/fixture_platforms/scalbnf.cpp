@@ -6,7 +6,6 @@
 
 extern "C" float _scalbnf(float x, int n) noexcept {
   const std::uint32_t bits = fixture::bits_of(x);
-  if ((bits & 0x7fffffffu) == 0 || (bits & 0x7f800000u) == 0x7f800000u)
-    return x;
+  if (fixture::returned_as_is(bits)) return x;
   return fixture::deliver(fixture::scale(bits, n, fixture::current_mode()));
 }

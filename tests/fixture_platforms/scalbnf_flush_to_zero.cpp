@@ -7,8 +7,7 @@
 
 extern "C" float _scalbnf(float x, int n) noexcept {
   const std::uint32_t bits = fixture::bits_of(x);
-  if ((bits & 0x7fffffffu) == 0 || (bits & 0x7f800000u) == 0x7f800000u)
-    return x;
+  if (fixture::returned_as_is(bits)) return x;
   fixture::Scaled s = fixture::scale(bits, n, fixture::current_mode());
   if ((s.bits & 0x7f800000u) == 0 && (s.bits & 0x7fffffu) != 0)
     s = {s.bits & fixture::sign_bit, true, false};
