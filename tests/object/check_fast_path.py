@@ -23,7 +23,7 @@ exits 1 if any failed."""
 
 import sys
 
-from ppc32_code import read_module
+from ppc32_code import read_module, verdict
 
 ENTRY = "ldexpf"
 FAST = (("+0", 0x00000000, "zero"), ("-0", 0x80000000, "zero"),
@@ -345,30 +345,24 @@ def main(argv):
     if ENTRY not in module.functions:
         print(f"FAIL: no {ENTRY} in the object module")
         return 1
+    # Each argument's walk, and what it must reach: a return without a call
+    # within its class's comparisons, or (the controls) the call.
+    cases = [(name, bits, bounds[kind]) for name, bits, kind in FAST]
+    cases += [(name, bits, None) for name, bits in CONTROLS]
     failed = 0
-    for name, bits, kind in FAST:
+    for name, bits, bound in cases:
         walk = Walk(module, bits)
         outcome, where = walk.run()
-        ok = outcome == "return" and walk.comparisons <= bounds[kind]
+        if bound is None:
+            ok = outcome == "call _scalbnf"
+            want = "the call to _scalbnf"
+        else:
+            ok = outcome == "return" and walk.comparisons <= bound
+            want = f"a return, no call, at most {bound} comparison(s)"
         print(f"{'ok' if ok else 'FAIL'}: x={name} {outcome} at 0x{where:x} after "
-              f"{walk.comparisons} comparison(s)"
-              + ("" if ok else f" (want a return, no call, at most "
-                               f"{bounds[kind]} comparison(s))"))
+              f"{walk.comparisons} comparison(s)" + ("" if ok else f" (want {want})"))
         failed += not ok
-    for name, bits in CONTROLS:
-        walk = Walk(module, bits)
-        outcome, where = walk.run()
-        ok = outcome == "call _scalbnf"
-        print(f"{'ok' if ok else 'FAIL'}: x={name} {outcome} at 0x{where:x} after "
-              f"{walk.comparisons} comparison(s)"
-              + ("" if ok else " (want the call to _scalbnf)"))
-        failed += not ok
-    if failed:
-        print(f"{failed} check(s) failed")
-        return 1
-    print("all checks passed")
-    return 0
-
+    return verdict(failed, "check(s) failed")
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

@@ -18,7 +18,7 @@ their addresses, or one "ok" line per function, and exits 1 on a failure."""
 
 import sys
 
-from ppc32_code import read_module
+from ppc32_code import read_module, verdict
 
 CORES = "603e, e300c3, 750, 7400, 7457 and e600"
 
@@ -86,11 +86,7 @@ def main(argv):
             print(f"ok: {name}: {(end - start) // 4} instructions, all in the set"
                   f" all of {CORES} share")
         failed += len(outside)
-    if failed:
-        print(f"{failed} instruction(s) outside the set")
-        return 1
-    print("all checks passed")
-    return 0
+    return verdict(failed, "instruction(s) outside the set")
 
 
 if __name__ == "__main__":

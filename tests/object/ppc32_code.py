@@ -142,3 +142,13 @@ def read_module(argv, usage):
     except (OSError, ValueError) as error:
         print(f"FAIL: cannot read the object module ({error})")
         return 1
+
+
+def verdict(failed, what):
+    """The closing line of a check and its exit status: 1 with the count of
+    failures (`what` says what they were), 0 when there were none."""
+    if failed:
+        print(f"{failed} {what}")
+        return 1
+    print("all checks passed")
+    return 0
