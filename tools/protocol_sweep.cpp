@@ -142,17 +142,25 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-std::vector<Unit> units_of(const std::vector<Swept>& sweeps) {
-  std::vector<Unit> units;
-  for (Swept s : sweeps) {
-    if (s == Swept::x)
-      for (std::int32_t n : x_sweep_ns)
-        units.push_back({s, static_cast<std::uint32_t>(n)});
-    if (s == Swept::n)
-      for (std::uint32_t x : n_sweep_xs) units.push_back({s, x});
-    if (s == Swept::r)
-      for (std::uint32_t x : r_sweep_xs) units.push_back({s, x});
-  }
+// A unit with its place among all 21: the place, not the unit's index among
+// those a run has left to do, sets which blocks a strided run keeps and the
+// mode of each block, so that a unit checks the same values, in the same
+// modes, whichever sweeps are asked for and whether or not a run resumes.
+struct Placed {
+  Unit unit;
+  std::uint64_t place;
+};
+
+std::vector<Placed> units_of(const std::vector<Swept>& sweeps) {
+  std::vector<Unit> all;
+  for (std::int32_t n : x_sweep_ns)
+    all.push_back({Swept::x, static_cast<std::uint32_t>(n)});
+  for (std::uint32_t x : n_sweep_xs) all.push_back({Swept::n, x});
+  for (std::uint32_t x : r_sweep_xs) all.push_back({Swept::r, x});
+  std::vector<Placed> units;
+  for (std::uint64_t i = 0; i < all.size(); ++i)
+    if (std::find(sweeps.begin(), sweeps.end(), all[i].swept) != sweeps.end())
+      units.push_back({all[i], i});
   return units;
 }
 
@@ -182,13 +190,7 @@ std::set<std::string> passed_units(const std::string& path) {
       of_ours = record::parse_identity(line) == ours;
     if (line[0] == '#' || !of_ours) continue;
     // sweep, held, stride | cases | mismatches | finished
-    const std::string text(line);
-    std::vector<std::string> fields;
-    for (std::size_t start = 0, tab;; start = tab + 1) {
-      tab = text.find('\t', start);
-      fields.push_back(text.substr(start, tab - start));
-      if (tab == std::string::npos) break;
-    }
+    const std::vector<std::string> fields = record::split(line, '\t');
     if (fields.size() == 6 && fields[4] == "0")
       passed.insert(fields[0] + "\t" + fields[1] + "\t" + fields[2]);
   }
@@ -196,8 +198,8 @@ std::set<std::string> passed_units(const std::string& path) {
   return passed;
 }
 
-bool kept(std::uint64_t b, std::uint64_t u, std::uint64_t stride) {
-  return (b + u) % stride == 0 ||
+bool kept(std::uint64_t b, std::uint64_t place, std::uint64_t stride) {
+  return (b + place) % stride == 0 ||
          std::find(std::begin(always_kept), std::end(always_kept), b) !=
              std::end(always_kept);
 }
@@ -207,10 +209,10 @@ bool kept(std::uint64_t b, std::uint64_t u, std::uint64_t stride) {
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
 
-  std::vector<Unit> units = units_of(o.sweeps);
+  std::vector<Placed> units = units_of(o.sweeps);
   const std::set<std::string> passed = passed_units(o.record);
-  const std::size_t skipped = std::erase_if(units, [&](const Unit& u) {
-    return passed.count(record_key(u, o.stride)) != 0;
+  const std::size_t skipped = std::erase_if(units, [&](const Placed& p) {
+    return passed.count(record_key(p.unit, o.stride)) != 0;
   });
   if (!o.record.empty())
     std::printf("protocol sweep: %zu unit(s) already passed in %s skipped, "
@@ -241,16 +243,17 @@ int main(int argc, char** argv) {
       const std::uint64_t u = c / chunks_per_unit;
       const std::uint64_t first = (c % chunks_per_unit) * chunk_blocks;
       protocol::Tally tally;
+      const Placed& p = units[u];
       for (std::uint64_t b = first; b < first + chunk_blocks; ++b) {
-        if (!kept(b, u, o.stride)) continue;
-        protocol::check(units[u], b * block, (b + 1) * block,
-                        fp::all_roundings[(b + u) % 4], tally);
+        if (!kept(b, p.place, o.stride)) continue;
+        protocol::check(p.unit, b * block, (b + 1) * block,
+                        fp::all_roundings[(b + p.place) % 4], tally);
       }
       std::lock_guard<std::mutex> guard(lock);
       unit_tallies[u].add(tally);
       if (--chunks_left[u] == 0 && record) {
         std::fprintf(record, "%s\t%llu\t%llu\t%s\n",
-                     record_key(units[u], o.stride).c_str(),
+                     record_key(p.unit, o.stride).c_str(),
                      static_cast<unsigned long long>(unit_tallies[u].cases),
                      static_cast<unsigned long long>(unit_tallies[u].mismatches),
                      record::utc_now().c_str());

@@ -21,14 +21,6 @@ const char* const identity_text =
     "s_ldexpf.o sha256 " LDEXPF_MODULE_SHA256 ";" LDEXPF_PLATFORM_SHA256
     "; " LDEXPF_COMPILER "; target " LDEXPF_TARGET;
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  std::istringstream in(text);
-  for (std::string piece; std::getline(in, piece, separator);)
-    pieces.push_back(piece);
-  return pieces;
-}
-
 std::string trim(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
@@ -85,6 +77,14 @@ bool parse_unit(const std::string& line, UnitLine& u) {
 }
 
 }  // namespace
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  std::istringstream in(text);
+  for (std::string piece; std::getline(in, piece, separator);)
+    pieces.push_back(piece);
+  return pieces;
+}
 
 std::string Identity::text() const {
   if (!known()) return "no run line (unidentified bytes)";

@@ -78,6 +78,10 @@ void write_run_ended(std::FILE* f, std::size_t units, std::uint64_t cases,
 
 std::string utc_now();
 
+// The fields of a line between the separators, an empty one where two
+// separators meet (none after a last separator).
+std::vector<std::string> split(const std::string& text, char separator);
+
 }  // namespace record
 
 #endif
