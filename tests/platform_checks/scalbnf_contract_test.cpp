@@ -193,17 +193,25 @@ void check_every_class(Checker& checker, std::int32_t n, fp::Rounding mode) {
     }
 }
 
+// cases(mode) in each rounding mode in turn, that mode set for them.
+template <class Cases>
+void in_every_mode(Checker& checker, Cases cases) {
+  for (fp::Rounding mode : fp::all_roundings) {
+    fp::ScopedRounding rounding(mode);
+    checker.in_this_mode();
+    cases(mode);
+  }
+}
+
 // Every n from below the decisive range to above it (-280 .. 279: past
 // -278 every product lies below half the smallest subnormal, past 277
 // every one overflows), in every mode.
 TEST(PlatformScalbnf, EveryClassOfXOverEveryDecisiveExponent) {
   Checker checker;
-  for (fp::Rounding mode : fp::all_roundings) {
-    fp::ScopedRounding rounding(mode);
-    checker.in_this_mode();
+  in_every_mode(checker, [&](fp::Rounding mode) {
     for (std::int32_t n = -280; n <= 279; ++n)
       check_every_class(checker, n, mode);
-  }
+  });
 }
 
 // The int extremes and exponents far beyond the decisive range, where a
@@ -214,11 +222,9 @@ TEST(PlatformScalbnf, IntExtremesAndFarExponents) {
                               -65536,      -1000,       -300,
                               300,         1000,        65536,
                               INT_MAX - 254, INT_MAX - 1, INT_MAX};
-  for (fp::Rounding mode : fp::all_roundings) {
-    fp::ScopedRounding rounding(mode);
-    checker.in_this_mode();
+  in_every_mode(checker, [&](fp::Rounding mode) {
     for (std::int32_t n : far) check_every_class(checker, n, mode);
-  }
+  });
 }
 
 // Every binade of x carried onto each boundary of the range: 2^128 (just
@@ -229,9 +235,7 @@ TEST(PlatformScalbnf, EveryBinadeOntoEachBoundary) {
   Checker checker;
   const std::uint32_t edges[] = {0x000000, 0x000001, 0x400000, 0x400001,
                                  0x7ffffe, 0x7fffff};
-  for (fp::Rounding mode : fp::all_roundings) {
-    fp::ScopedRounding rounding(mode);
-    checker.in_this_mode();
+  in_every_mode(checker, [&](fp::Rounding mode) {
     for (std::uint32_t sign : {0u, 0x80000000u})
       for (std::uint32_t biased = 0; biased < 255; ++biased)
         for (std::uint32_t f : edges) {
@@ -243,7 +247,7 @@ TEST(PlatformScalbnf, EveryBinadeOntoEachBoundary) {
           for (std::int32_t target : {128, 127, -126, -127, -149, -150, -151})
             checker.check(sign | biased << 23 | f, target - e, mode);
         }
-  }
+  });
 }
 
 }  // namespace
