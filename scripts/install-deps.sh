@@ -17,6 +17,8 @@
 # with), and the clang builds:
 #   host-clang     clang
 #   powerpc-clang  clang and the powerpc group's packages
+#   own-modules    clang-16 and the powerpc group's packages, for the
+#                  PowerPC modules scripts/test.sh builds by hand
 set -euo pipefail
 
 declare -A triples=(
@@ -41,6 +43,7 @@ packages[powerpc]+=" python3-capstone"
 packages[targets]+=" python3-capstone"
 packages[host-clang]="clang"
 packages[powerpc-clang]="clang ${packages[powerpc]}"
+packages[own-modules]="clang-16 ${packages[powerpc]}"
 
 wanted=()
 for group in "$@"; do
