@@ -1,0 +1,24 @@
+// What each board's start-up gives the harness, and what the harness gives
+// it back.  A board image has no operating system and no C library: its
+// console and the end of its run are the board's own (board_*.cpp), the rest
+// is the harness's.
+#ifndef LDEXPF_TESTS_BOARD_BOARD_H
+#define LDEXPF_TESTS_BOARD_BOARD_H
+
+#include <cstdint>
+
+extern "C" {
+
+// Provided by each board.
+void board_write(const char* text, unsigned length);
+[[noreturn]] void board_end();
+
+// Provided by the harness: the start-up calls harness_main once the stack,
+// the thread pointer, MSR[FP] and the exception vectors are set; every
+// vector ends in board_exception.
+[[noreturn]] void harness_main();
+[[noreturn]] void board_exception(unsigned vector, std::uint32_t srr0,
+                                  std::uint32_t srr1);
+}
+
+#endif
