@@ -15,9 +15,10 @@ void board_write(const char* text, unsigned length);
 
 // Provided by the harness: the start-up calls harness_main once the stack,
 // the thread pointer, MSR[FP] and the exception vectors are set; every
-// vector ends in board_exception.
+// vector it takes ends in board_exception, with the interrupt's name and
+// the two registers that say where and in what state it came.
 [[noreturn]] void harness_main();
-[[noreturn]] void board_exception(unsigned vector, std::uint32_t srr0,
+[[noreturn]] void board_exception(const char* interrupt, std::uint32_t srr0,
                                   std::uint32_t srr1);
 }
 

@@ -2,15 +2,21 @@
 // Everything goes through the client interface whose entry point OpenBIOS
 // passed in r5: the console is the instance /chosen's "stdout" names, and
 // the run ends by having Open Firmware interpret "reset-all", which qemu
-// started with -no-reboot takes as the end.
+// started with -no-reboot takes as the end.  The interrupts a fault of the
+// program raises are taken from OpenBIOS, whose own handlers would stop
+// the run without a word.
 
 #include <cstdint>
 
 #include "board.h"
 
-// Set by _start before .bss is cleared, so it lives in .data.
 extern "C" {
+// Set by _start before .bss is cleared, so it lives in .data.
 __attribute__((section(".data"))) std::uint32_t openfirmware_entry = 0;
+// The machine state board_exception runs in (_start's own).
+std::uint32_t openfirmware_msr;
+// The code each vector taken is given (start_openfirmware.S).
+extern const std::uint32_t classic_vector[], classic_vector_end[];
 }
 
 namespace {
@@ -45,6 +51,33 @@ std::uint32_t stdout_instance() {
 }
 
 }  // namespace
+
+// The classic vectors lie at their offsets from physical 0, which OpenBIOS
+// maps one to one.  The vectors of data and instruction storage stay
+// OpenBIOS's: it fills its page table on demand through them.
+extern "C" void openfirmware_take_vectors() {
+  struct Vector {
+    std::uintptr_t offset;
+    const char* interrupt;
+  };
+  static constexpr Vector taken[] = {
+      {0x200, "machine check"}, {0x600, "alignment"}, {0x700, "program"},
+      {0x800, "floating-point unavailable"}, {0xf20, "AltiVec unavailable"}};
+  const auto words = static_cast<unsigned>(classic_vector_end - classic_vector);
+  for (const Vector& v : taken) {
+    auto* code = reinterpret_cast<volatile std::uint32_t*>(v.offset);
+    for (unsigned i = 0; i < words; ++i) code[i] = classic_vector[i];
+    // lis r3, name@h; ori r3, r3, name@l
+    const auto name = reinterpret_cast<std::uint32_t>(v.interrupt);
+    code[0] = 0x3c600000u | (name >> 16);
+    code[1] = 0x60630000u | (name & 0xffffu);
+    // The new code reaches memory before the instruction cache is told.
+    for (unsigned i = 0; i < words; i += 8)
+      asm volatile("dcbst 0, %0\n\tsync\n\ticbi 0, %0"
+                   : : "r"(code + i) : "memory");
+    asm volatile("sync\n\tisync" : : : "memory");
+  }
+}
 
 extern "C" void board_write(const char* text, unsigned length) {
   std::uint32_t written;

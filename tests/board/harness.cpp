@@ -21,13 +21,6 @@ std::uint32_t processor_version() {
   return pvr;
 }
 
-const char* const booke_vector_names[16] = {
-    "critical input", "machine check", "data storage", "instruction storage",
-    "external input", "alignment", "program", "floating-point unavailable",
-    "system call", "auxiliary processor unavailable", "decrementer",
-    "fixed-interval timer", "watchdog timer", "data TLB error",
-    "instruction TLB error", "debug"};
-
 }  // namespace
 
 extern "C" void harness_main() {
@@ -43,11 +36,10 @@ extern "C" void harness_main() {
   board_end();
 }
 
-extern "C" void board_exception(unsigned vector, std::uint32_t srr0,
+extern "C" void board_exception(const char* interrupt, std::uint32_t srr0,
                                 std::uint32_t srr1) {
-  say("FAIL: %s: exception: %s interrupt (vector %u) at 0x%08x, "
-      "SRR1 0x%08x\n",
-      LDEXPF_BOARD_NAME, vector < 16 ? booke_vector_names[vector] : "unknown",
-      vector, static_cast<unsigned>(srr0), static_cast<unsigned>(srr1));
+  say("FAIL: %s: exception: %s interrupt at 0x%08x, SRR1 0x%08x\n",
+      LDEXPF_BOARD_NAME, interrupt, static_cast<unsigned>(srr0),
+      static_cast<unsigned>(srr1));
   board_end();
 }
