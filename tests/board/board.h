@@ -9,12 +9,16 @@
 
 extern "C" {
 
-// Provided by each board.
+// Provided by each board: what it sets up before the harness runs (its
+// devices' translation, its vectors where the start-up does not set them),
+// its console, and the end of the run.
+void board_init();
 void board_write(const char* text, unsigned length);
 [[noreturn]] void board_end();
 
 // Provided by the harness: the start-up calls harness_main once the stack,
-// the thread pointer, MSR[FP] and the exception vectors are set; every
+// the thread pointer, MSR[FP] and the exception vectors are set and
+// board_init has returned; every
 // vector it takes ends in board_exception, with the interrupt's name and
 // the two registers that say where and in what state it came.
 [[noreturn]] void harness_main();

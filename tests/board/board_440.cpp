@@ -15,9 +15,9 @@ namespace {
 
 constexpr std::uint32_t uart_page = 0xef600000u;
 
-bool uart_mapped = false;
+}  // namespace
 
-void map_uart() {
+extern "C" void board_init() {
 #if defined(LDEXPF_BOARD_SAM460EX)
   // 440 TLB entry 63: word 0 the page (valid, 4 KiB), word 1 the physical
   // page and its upper four bits, word 2 inhibited, guarded, supervisor
@@ -32,13 +32,9 @@ void map_uart() {
       : "r"(word0), "r"(word1), "r"(word2), "r"(entry)
       : "memory");
 #endif
-  uart_mapped = true;
 }
 
-}  // namespace
-
 extern "C" void board_write(const char* text, unsigned length) {
-  if (!uart_mapped) map_uart();
   uart_16550_write(uart_page + 0x300, text, length);
 }
 

@@ -14,9 +14,9 @@ namespace {
 
 constexpr std::uint32_t ccsr = 0xe0000000u;  // where the entry maps it
 
-bool ccsr_mapped = false;
+}  // namespace
 
-void map_ccsr() {
+extern "C" void board_init() {
   constexpr std::uint32_t mas0 = 0x10000000u | (1u << 16);  // TLB1, entry 1
   constexpr std::uint32_t mas1 = 0x80000000u | 0x40000000u  // valid, protected
                                  | (14u << 7);              // 2^14 KiB
@@ -29,18 +29,13 @@ void map_ccsr() {
       :
       : "r"(mas0), "r"(mas1), "r"(mas2), "r"(mas3), "r"(mas7)
       : "memory");
-  ccsr_mapped = true;
 }
 
-}  // namespace
-
 extern "C" void board_write(const char* text, unsigned length) {
-  if (!ccsr_mapped) map_ccsr();
   uart_16550_write(ccsr + 0x4500, text, length);
 }
 
 extern "C" void board_end() {
-  if (!ccsr_mapped) map_ccsr();
   *reinterpret_cast<volatile std::uint32_t*>(ccsr + 0xe00b0) = 2;  // reset
   for (;;) {
   }

@@ -55,7 +55,7 @@ std::uint32_t stdout_instance() {
 // The classic vectors lie at their offsets from physical 0, which OpenBIOS
 // maps one to one.  The vectors of data and instruction storage stay
 // OpenBIOS's: it fills its page table on demand through them.
-extern "C" void openfirmware_take_vectors() {
+extern "C" void board_init() {
   struct Vector {
     std::uintptr_t offset;
     const char* interrupt;

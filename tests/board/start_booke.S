@@ -17,6 +17,7 @@ _start:
 	mtspr	400 + \n, %r3
 	.endr
 	isync
+	bl	board_init
 	bl	harness_main
 
 	/* IVPR keeps 16 bits: the table starts on a 64 KiB boundary.  Each

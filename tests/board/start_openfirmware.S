@@ -3,7 +3,7 @@
    byte with the client interface's entry point in r5, the one way out to
    the console and to the end of the run (board_openfirmware.cpp).  The
    vectors of the interrupts a fault of the program raises are taken over
-   (board_openfirmware.cpp copies classic_vector into them); those of page
+   (board_init copies classic_vector into them); those of page
    faults stay OpenBIOS's, which maps memory on demand through them. */
 #include "start_common.inc"
 
@@ -17,7 +17,7 @@ _start:
 	mfmsr	%r3
 	lis	%r6, openfirmware_msr@ha
 	stw	%r3, openfirmware_msr@l(%r6)
-	bl	openfirmware_take_vectors
+	bl	board_init
 	bl	harness_main
 
 	/* Copied to each vector taken over, its first two words patched to
