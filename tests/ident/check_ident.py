@@ -224,7 +224,8 @@ def check_history(cmake, git, source, file, compiler, work, report):
 
     who = 'Jo "Quote" Back\\slash'
     repo.write(file, "// 3\n")
-    quoted = repo.commit(who, "2003-01-01T00:00:00+00:00", "quoted")
+    quoted = repo.commit(who, "2003-01-01T00:00:00+00:00", "quoted",
+                         author="Al Thor", author_date="2002-12-01T00:00:00+00:00")
     want = line_of(os.path.basename(file), f"{quoted} 2003-01-01 00:00:00Z {who}")
     generated = os.path.join(work, "generated")
     os.makedirs(generated, exist_ok=True)
