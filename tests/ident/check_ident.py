@@ -201,38 +201,33 @@ def ident_section(path):
 
 
 def check_history(cmake, git, source, file, compiler, work, report):
-    """A side branch merged without fast-forward; a committer's name with a
-    quote and a backslash, compiled into the module; the record that
-    scripts/ident-record.sh writes, read from a tree git cannot read."""
+    """The file's last change made on a side branch, merged without
+    fast-forward, by a committer with a quote and a backslash in their name
+    who is not its author: the line SourceIdent.cmake determines, the
+    module's source compiled with it, and the record scripts/ident-record.sh
+    writes, read from a tree git cannot read."""
     repo = Scratch(git, os.path.join(work, "history"))
     out = os.path.join(work, "ident.txt")
     repo.write(file, "// 1\n")
     repo.commit("Ada Lovelace", "2002-01-01T00:00:00+00:00", "base")
     trunk = repo.run("symbolic-ref", "--short", "HEAD").decode().strip()
     repo.run("checkout", "-q", "-b", "side")
+    who = 'Jo "Quote" Back\\slash'
     repo.write(file, "// 2\n")
-    side = repo.commit("Sid Brancher", "2002-02-01T00:00:00+00:00", "side")
+    side = repo.commit(who, "2002-02-01T00:00:00+00:00", "side",
+                       author="Al Thor", author_date="2001-12-01T00:00:00+00:00")
     repo.run("checkout", "-q", trunk)
     repo.write("other.txt", "trunk\n")
     repo.commit("Ada Lovelace", "2002-03-01T00:00:00+00:00", "trunk")
     merge = repo.merge("side", "Mo Merger", "2002-04-01T00:00:00+00:00")
-    line, how = identify(cmake, repo.path, file, out)
-    report.expect(f"SourceIdent.cmake, after merging a side branch that changed "
-                  f"the file (merge {merge}): the side branch's commit",
-                  line_of(os.path.basename(file),
-                          f"{side} 2002-02-01 00:00:00Z Sid Brancher"), line)
-
-    who = 'Jo "Quote" Back\\slash'
-    repo.write(file, "// 3\n")
-    quoted = repo.commit(who, "2003-01-01T00:00:00+00:00", "quoted",
-                         author="Al Thor", author_date="2002-12-01T00:00:00+00:00")
-    want = line_of(os.path.basename(file), f"{quoted} 2003-01-01 00:00:00Z {who}")
+    want = line_of(os.path.basename(file), f"{side} 2002-02-01 00:00:00Z {who}")
     generated = os.path.join(work, "generated")
     os.makedirs(generated, exist_ok=True)
     line, how = identify(cmake, repo.path, file, out,
                          header=os.path.join(generated, "s_ldexpf_ident.h"))
-    report.expect("SourceIdent.cmake, a committer with a quote and a backslash "
-                  "in their name", want, line)
+    report.expect(f"SourceIdent.cmake, a side branch's change merged by {merge}: "
+                  "the side branch's commit, whose tree first held the file as "
+                  "it is, and its committer's name as it is", want, line)
     probe = os.path.join(work, "ident_probe.o")
     built = subprocess.run([*compiler, "-std=c++20", "-fno-ident", "-c",
                             os.path.join(source, "math", "s_ldexpf.cpp"),
@@ -258,12 +253,12 @@ def check_history(cmake, git, source, file, compiler, work, report):
         entries = [entry.rstrip("\n") for entry in written if not entry.startswith("#")]
     with open(os.path.join(repo.path, file), "rb") as module:
         digest = hashlib.sha256(module.read()).hexdigest()
-    unix_time = int(datetime.datetime(2003, 1, 1, tzinfo=datetime.timezone.utc).timestamp())
+    unix_time = int(datetime.datetime(2002, 2, 1, tzinfo=datetime.timezone.utc).timestamp())
     report.expect("scripts/ident-record.sh records the last commit that changed "
                   "the file, its sha256 and the archive's placeholder",
-                  [f"module {quoted} {unix_time} {who}", f"module-sha256 {digest}",
+                  [f"module {side} {unix_time} {who}", f"module-sha256 {digest}",
                    "archive $Format:%h %ct %cn$"], entries)
-    repo.commit("Rec Order", "2003-02-01T00:00:00+00:00", "record")
+    repo.commit("Rec Order", "2002-05-01T00:00:00+00:00", "record")
     repo.copy("HEAD", os.path.join(work, "copy-recorded"))
     line, how = identify(cmake, os.path.join(work, "copy-recorded"), file, out)
     report.check(line == want and how.startswith("source-ident.txt"),
