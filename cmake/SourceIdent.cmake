@@ -48,17 +48,6 @@ function(ldexpf_ident_fields fields out)
 endfunction()
 
 function(ldexpf_source_ident root file record line_var how_var)
-  ldexpf_source_ident_raw("${root}" "${file}" "${record}" line how)
-  # The line ends up inside a C string literal that is itself an assembler
-  # string: a quote or a backslash would need escaping twice, so neither is
-  # let through.
-  string(REPLACE "\\" "/" line "${line}")
-  string(REPLACE "\"" "'" line "${line}")
-  set(${line_var} "${line}" PARENT_SCOPE)
-  set(${how_var} "${how}" PARENT_SCOPE)
-endfunction()
-
-function(ldexpf_source_ident_raw root file record line_var how_var)
   get_filename_component(name "${file}" NAME)
   set(why "git not found")
   find_package(Git QUIET)
@@ -117,6 +106,25 @@ function(ldexpf_source_ident_raw root file record line_var how_var)
   endif()
 endfunction()
 
+# ldexpf_ident_header(<line> <header>): writes <header>, defining
+# LDEXPF_IDENT as a C string literal that math/s_ldexpf.cpp puts inside the
+# assembler's string of its .ident directive.  A quote or a backslash in the
+# line (a committer may have either in their name) is escaped twice, for
+# the assembler and then for C, so that the section holds the line as it is.
+# Written through a copy so that an unchanged line leaves the header, and so
+# the object, untouched.  Usable in script mode.
+function(ldexpf_ident_header line header)
+  set(literal "${line}")
+  foreach(language assembler C)
+    string(REPLACE "\\" "\\\\" literal "${literal}")
+    string(REPLACE "\"" "\\\"" literal "${literal}")
+  endforeach()
+  file(WRITE "${header}.new"
+       "// Generated at configure time (cmake/SourceIdent.cmake); do not edit.\n"
+       "#define LDEXPF_IDENT \"${literal}\"\n")
+  configure_file("${header}.new" "${header}" COPYONLY)
+endfunction()
+
 function(source_ident file header)
   ldexpf_source_ident("${CMAKE_CURRENT_SOURCE_DIR}" "${file}"
                       "${LDEXPF_IDENT_RECORD}" line how)
@@ -125,11 +133,6 @@ function(source_ident file header)
   else()
     message(STATUS "${file}: identification from ${how}: ${line}")
   endif()
-  # Written through a copy so that an unchanged line leaves the header, and
-  # so the object, untouched.
-  file(WRITE "${header}.new"
-       "// Generated at configure time (cmake/SourceIdent.cmake); do not edit.\n"
-       "#define LDEXPF_IDENT \"${line}\"\n")
-  configure_file("${header}.new" "${header}" COPYONLY)
+  ldexpf_ident_header("${line}" "${header}")
   set(LDEXPF_IDENT "${line}" PARENT_SCOPE)
 endfunction()

@@ -1,16 +1,25 @@
 #!/usr/bin/env python3
-"""check_ident.py CMAKE GIT SOURCE FILE LINE WORK: checks the identification
-line of FILE (math/s_ldexpf.cpp in the tree SOURCE) that configure put in
-the module, LINE, and the code that determines it (cmake/SourceIdent.cmake),
-using WORK as scratch space.
+"""check_ident.py CMAKE GIT SOURCE FILE LINE WORK CXX...: checks the
+identification line of FILE (math/s_ldexpf.cpp in the tree SOURCE) that
+configure put in the module, LINE, and the code that determines it
+(cmake/SourceIdent.cmake) and records it (scripts/ident-record.sh), using
+WORK as scratch space and the compiler command CXX... of the build.
 
 1. SourceIdent.cmake on scratch repositories whose history is known: the
    hash, time and committer must be those of the last commit that changed
-   the file (not HEAD's), the time the commit's own, written in UTC (not in
-   the machine's zone nor the committer's), from a checkout, from git
-   archives (the record, the archived commit), and no line from a tree that
-   cannot tell.
-2. LINE itself: where git can read SOURCE, it must be the line made from
+   the file (not HEAD's), the time the commit's own, committed not
+   authored, written in UTC (not in the machine's zone nor the
+   committer's), from a checkout, from git archives (the record, the
+   archived commit), and no line from a tree that cannot tell.  A change
+   made on a side branch and merged without fast-forward is identified by
+   the side branch's commit, whose tree first held the file as it is, not
+   by the merge.  A committer's name with a quote and a backslash reaches
+   the module's .ident section as it is, through the header configure
+   writes, compiled with the module's source.
+2. scripts/ident-record.sh in such a repository: the record it writes names
+   the last commit that changed the file, and a tree git cannot read takes
+   that commit's line from it.
+3. LINE itself: where git can read SOURCE, it must be the line made from
    `git log -1 -- FILE` (the time converted here), and an archive of HEAD
    must identify the file the same way.  Where git cannot, LINE must still
    be known.
@@ -24,6 +33,8 @@ import shutil
 import subprocess
 import sys
 import tarfile
+
+from elftools.elf.elffile import ELFFile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "object"))
 from elf_report import Report  # noqa: E402
@@ -73,13 +84,27 @@ class Scratch:
         with open(full, "w") as out:
             out.write(text)
 
-    def commit(self, who, date, message):
-        env = dict(self.env, GIT_AUTHOR_NAME=who, GIT_COMMITTER_NAME=who,
-                   GIT_AUTHOR_EMAIL="someone@example.org",
-                   GIT_COMMITTER_EMAIL="someone@example.org",
-                   GIT_AUTHOR_DATE=date, GIT_COMMITTER_DATE=date)
+    def as_committer(self, who, date, author=None, author_date=None):
+        """The environment of a commit by who at date, authored by author
+        (who) at author_date (date)."""
+        return dict(self.env, GIT_AUTHOR_NAME=author or who, GIT_COMMITTER_NAME=who,
+                    GIT_AUTHOR_EMAIL="someone@example.org",
+                    GIT_COMMITTER_EMAIL="someone@example.org",
+                    GIT_AUTHOR_DATE=author_date or date, GIT_COMMITTER_DATE=date)
+
+    def commit(self, who, date, message, **authored):
+        env = self.as_committer(who, date, **authored)
         self.run("add", "-A", env=env)
         self.run("-c", "commit.gpgsign=false", "commit", "-q", "-m", message, env=env)
+        return self.head()
+
+    def merge(self, branch, who, date):
+        """branch merged into the current one by a merge commit of its own."""
+        self.run("-c", "commit.gpgsign=false", "merge", "-q", "--no-ff", "-m",
+                 f"Merge {branch}", branch, env=self.as_committer(who, date))
+        return self.head()
+
+    def head(self):
         return self.run("log", "-1", "--format=%h").decode().strip()
 
     def export(self, commit, to):
@@ -97,8 +122,9 @@ class Scratch:
         self.run("reset", "-q")
 
 
-def identify(cmake, root, file, out, driver=DRIVER):
-    """(line, how) as SourceIdent.cmake determines them for root/file.
+def identify(cmake, root, file, out, driver=DRIVER, header=""):
+    """(line, how) as SourceIdent.cmake determines them for root/file; and,
+    given header, the module's header written there.
 
     git looks for a repository in root and no further up: the scratch trees
     lie inside the build tree, which may lie inside a checkout."""
@@ -106,7 +132,8 @@ def identify(cmake, root, file, out, driver=DRIVER):
                GIT_CEILING_DIRECTORIES=os.path.dirname(os.path.abspath(root)))
     subprocess.run([cmake, f"-DROOT={root}", f"-DFILE={file}",
                     f"-DRECORD={os.path.join(root, 'cmake', 'source-ident.txt')}",
-                    f"-DOUT={out}", "-P", driver], check=True, env=env)
+                    f"-DOUT={out}", f"-DHEADER={header}", "-P", driver],
+                   check=True, env=env)
     with open(out) as result:
         line, how = result.read().split("\n")[:2]
     return line, how
@@ -125,12 +152,14 @@ def check_scratch(cmake, git, work, report):
     module = "m.cpp"
     content = "int m;\n"
     # A changes the module; B, HEAD, changes something else and brings the
-    # record up to date.  A's time in +05:30 is the evening before in UTC.
+    # record up to date.  A's time in +05:30 is the evening before in UTC;
+    # A was authored by another, a year before.
     repo.write(".gitattributes", "cmake/source-ident.txt export-subst\n")
     repo.write("cmake/source-ident.txt",
                record("1234567", 1, "Someone Before", "int older;\n"))
     repo.write(module, content)
-    a = repo.commit("Ada Lovelace", "2001-02-04T02:05:06+05:30", "A")
+    a = repo.commit("Ada Lovelace", "2001-02-04T02:05:06+05:30", "A",
+                    author="Grace Hopper", author_date="2000-01-01T00:00:00+00:00")
     a_time = int(datetime.datetime(2001, 2, 3, 20, 35, 6,
                                    tzinfo=datetime.timezone.utc).timestamp())
     want = line_of(module, f"{a} 2001-02-03 20:35:06Z Ada Lovelace")
@@ -161,6 +190,81 @@ def check_scratch(cmake, git, work, report):
         report.check(line == want_line and how.startswith(want_how),
                      f"SourceIdent.cmake, {what}",
                      f"got {line!r} from {how!r}, want {want_line!r} from {want_how}...")
+
+
+def ident_section(path):
+    """The strings of the .ident section of the object at path."""
+    with open(path, "rb") as stream:
+        section = ELFFile(stream).get_section_by_name(".ident")
+        data = section.data() if section else b""
+    return [piece.decode() for piece in data.split(b"\0")[:-1]]
+
+
+def check_history(cmake, git, source, file, compiler, work, report):
+    """The file's last change made on a side branch, merged without
+    fast-forward, by a committer with a quote and a backslash in their name
+    who is not its author: the line SourceIdent.cmake determines, the
+    module's source compiled with it, and the record scripts/ident-record.sh
+    writes, read from a tree git cannot read."""
+    repo = Scratch(git, os.path.join(work, "history"))
+    out = os.path.join(work, "ident.txt")
+    repo.write(file, "// 1\n")
+    repo.commit("Ada Lovelace", "2002-01-01T00:00:00+00:00", "base")
+    trunk = repo.run("symbolic-ref", "--short", "HEAD").decode().strip()
+    repo.run("checkout", "-q", "-b", "side")
+    who = 'Jo "Quote" Back\\slash'
+    repo.write(file, "// 2\n")
+    side = repo.commit(who, "2002-02-01T00:00:00+00:00", "side",
+                       author="Al Thor", author_date="2001-12-01T00:00:00+00:00")
+    repo.run("checkout", "-q", trunk)
+    repo.write("other.txt", "trunk\n")
+    repo.commit("Ada Lovelace", "2002-03-01T00:00:00+00:00", "trunk")
+    merge = repo.merge("side", "Mo Merger", "2002-04-01T00:00:00+00:00")
+    want = line_of(os.path.basename(file), f"{side} 2002-02-01 00:00:00Z {who}")
+    generated = os.path.join(work, "generated")
+    os.makedirs(generated, exist_ok=True)
+    line, how = identify(cmake, repo.path, file, out,
+                         header=os.path.join(generated, "s_ldexpf_ident.h"))
+    report.expect(f"SourceIdent.cmake, a side branch's change merged by {merge}: "
+                  "the side branch's commit, whose tree first held the file as "
+                  "it is, and its committer's name as it is", want, line)
+    probe = os.path.join(work, "ident_probe.o")
+    built = subprocess.run([*compiler, "-std=c++20", "-fno-ident", "-c",
+                            os.path.join(source, "math", "s_ldexpf.cpp"),
+                            "-I", os.path.join(source, "include"),
+                            "-I", os.path.join(source, "platform"),
+                            "-I", generated, "-o", probe],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    report.check(built.returncode == 0,
+                 "the module's source compiles with that committer's line",
+                 built.stdout.decode().strip())
+    if built.returncode == 0:
+        report.expect("the module's .ident section holds that line as it is",
+                      [want], ident_section(probe))
+
+    # The record script, run in the scratch repository as in this tree.
+    script = os.path.join(repo.path, "scripts", "ident-record.sh")
+    os.makedirs(os.path.dirname(script))
+    os.makedirs(os.path.join(repo.path, "cmake"))
+    shutil.copy(os.path.join(source, "scripts", "ident-record.sh"), script)
+    env = dict(repo.env, PATH=os.path.dirname(git) + os.pathsep + os.environ["PATH"])
+    subprocess.run(["bash", script], check=True, env=env, stdout=subprocess.PIPE)
+    with open(os.path.join(repo.path, "cmake", "source-ident.txt")) as written:
+        entries = [entry.rstrip("\n") for entry in written if not entry.startswith("#")]
+    with open(os.path.join(repo.path, file), "rb") as module:
+        digest = hashlib.sha256(module.read()).hexdigest()
+    unix_time = int(datetime.datetime(2002, 2, 1, tzinfo=datetime.timezone.utc).timestamp())
+    report.expect("scripts/ident-record.sh records the last commit that changed "
+                  "the file, its sha256 and the archive's placeholder",
+                  [f"module {side} {unix_time} {who}", f"module-sha256 {digest}",
+                   "archive $Format:%h %ct %cn$"], entries)
+    repo.commit("Rec Order", "2002-05-01T00:00:00+00:00", "record")
+    repo.copy("HEAD", os.path.join(work, "copy-recorded"))
+    line, how = identify(cmake, os.path.join(work, "copy-recorded"), file, out)
+    report.check(line == want and how.startswith("source-ident.txt"),
+                 "a plain copy of the commit that records it takes the line "
+                 "from that record",
+                 f"got {line!r} from {how!r}, want {want!r} from source-ident.txt")
 
 
 def check_build(cmake, git, source, file, configured, work, report):
@@ -198,13 +302,16 @@ def check_build(cmake, git, source, file, configured, work, report):
 
 
 def main(argv):
-    if len(argv) != 7:
-        print(f"usage: {argv[0]} CMAKE GIT SOURCE FILE LINE WORK", file=sys.stderr)
+    if len(argv) < 8:
+        print(f"usage: {argv[0]} CMAKE GIT SOURCE FILE LINE WORK CXX...",
+              file=sys.stderr)
         return 2
-    cmake, git, source, file, configured, work = argv[1:]
+    cmake, git, source, file, configured, work = argv[1:7]
+    compiler = argv[7:]
     report = Report()
     os.makedirs(work, exist_ok=True)
     check_scratch(cmake, git, work, report)
+    check_history(cmake, git, source, file, compiler, work, report)
     check_build(cmake, git, source, file, configured, work, report)
     report.finish()
     return 0

@@ -6,10 +6,17 @@
 # task is cancelled while it runs and submitted again; the records of the
 # four tasks must then pass full_sweep --check, every unit once.
 # Exit 77 (skipped) where the daemons cannot be started.
+#
+# No wait has a deadline of its own: each lasts as long as the cluster
+# makes progress (a unit recorded, or while the daemons start, their logs
+# growing) and ends the test at once when a daemon dies or a task fails,
+# or when nothing has moved for $stall seconds.  A slow platform layer on a
+# loaded machine only makes the test longer.
 set -euo pipefail
 script=$1 sweep=$2
 domain=(--stride 4093 --beyond 4)   # 2288 units, 16 or 17 blocks of x each
 shards=4 victim=2 units_per_shard=572
+stall=120   # seconds without progress that end a wait; a unit takes ~1 s
 
 say() { echo "slurm_sweep_test: $*"; }
 skip() { say "skipped: $*"; exit 77; }
@@ -27,17 +34,19 @@ work=$(mktemp -d /tmp/ldexpf-slurm.XXXXXX)
 chmod 755 "$work"
 mkdir -p "$work"/{munge,state,spool,log,jobs,records}
 chmod 755 "$work/munge"
-pids=() submitted=()
+pids=() daemons=() submitted=()
 
 finished() { [[ -z $(squeue -h -j "$1" 2>/dev/null) ]]; }
 
 stop() {
   local status=$?
   set +e
-  # Jobs first, so that no task outlives the node daemon.
+  # Jobs first, so that no task outlives the node daemon; a task that has
+  # failed ends no wait here.
+  watch_tasks=0
   for job in "${submitted[@]}"; do
     scancel "$job" 2>/dev/null
-    wait_for 30 finished "$job"
+    wait_until log_growth "job $job to end" finished "$job"
   done
   # Daemons last started first.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
@@ -55,15 +64,47 @@ stop() {
 trap stop EXIT
 trap "exit 1" HUP INT TERM
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local limit=$1
-  shift
-  for _ in $(seq $((limit * 10))); do
-    "$@" && return 0
-    sleep 0.1
+# What shows the cluster at work: the daemons' logs while they start, the
+# units recorded once the sweep runs.
+log_growth() { cat "$work"/log/* 2>/dev/null | wc -c; }
+units_recorded() { cat "$records"/*.tsv 2>/dev/null | grep -c -v '^#' || true; }
+
+# The tasks of the submitted jobs that ended in failure, if any, as
+# "<job>_<task> <state>"; none once watch_tasks is 0.
+watch_tasks=1
+failed_tasks() {
+  ((watch_tasks)) || return 0
+  local job
+  for job in "${submitted[@]}"; do
+    squeue -h -t all -j "$job" -o '%i %T' 2>/dev/null |
+      grep -E ' (BOOT_FAIL|DEADLINE|FAILED|NODE_FAIL|OUT_OF_MEMORY|TIMEOUT)$' || true
   done
-  return 1
+}
+
+# wait_until PROGRESS WHAT COMMAND...: waits for COMMAND to succeed while
+# PROGRESS (a command printing a measure of the work done) keeps changing.
+# Returns 1, with the reason in $why, when a daemon has died, a task has
+# failed, or PROGRESS has stood still for $stall seconds.
+wait_until() {
+  local progress=$1 what=$2 last now moved=$SECONDS i failed
+  shift 2
+  last=$($progress)
+  while ! "$@"; do
+    for i in "${!pids[@]}"; do
+      kill -0 "${pids[i]}" 2>/dev/null ||
+        { why="${daemons[i]} died while waiting for $what"; return 1; }
+    done
+    failed=$(failed_tasks | tr '\n' ' ')
+    [[ -z $failed ]] || { why="a task failed while waiting for $what: $failed"; return 1; }
+    now=$($progress)
+    if [[ $now != "$last" ]]; then
+      last=$now moved=$SECONDS
+    elif ((SECONDS - moved > stall)); then
+      why="no progress in $stall s while waiting for $what ($progress: $now)"
+      return 1
+    fi
+    sleep 0.2
+  done
 }
 
 # Munge, with a key of its own.
@@ -71,8 +112,9 @@ mungekey -c -k "$work/munge/key"
 munged -F --socket="$work/munge/socket" --key-file="$work/munge/key" \
        --pid-file="$work/munge/pid" --seed-file="$work/munge/seed" \
        --log-file="$work/log/munged.log" >"$work/log/munged.out" 2>&1 &
-pids+=($!)
-wait_for 10 test -S "$work/munge/socket" || fail "munged did not start"
+pids+=($!) daemons+=(munged)
+wait_until log_growth "munged's socket" test -S "$work/munge/socket" ||
+  fail "munged did not start: $why"
 
 # Two free ports on localhost, for slurmctld and slurmd.
 read -r ctld_port node_port < <(python3 -c '
@@ -113,11 +155,12 @@ NodeName=ldexpf-node NodeHostname=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKN
 PartitionName=sweep Nodes=ldexpf-node Default=YES MaxTime=INFINITE State=UP
 EOF
 slurmctld -D -f "$SLURM_CONF" >"$work/log/slurmctld.out" 2>&1 &
-pids+=($!)
+pids+=($!) daemons+=(slurmctld)
 slurmd -D -N ldexpf-node -f "$SLURM_CONF" >"$work/log/slurmd.out" 2>&1 &
-pids+=($!)
+pids+=($!) daemons+=(slurmd)
 node_idle() { [[ $(sinfo -h -n ldexpf-node -o %T 2>/dev/null) == idle ]]; }
-wait_for 60 node_idle || fail "the node did not come up idle"
+wait_until log_growth "the node to come up idle" node_idle ||
+  fail "the node did not come up idle: $why"
 say "cluster up: slurmctld on 127.0.0.1:$ctld_port, slurmd on :$node_port, $cpus CPUs"
 
 records=$work/records
@@ -136,10 +179,11 @@ say "submitted array job $job, tasks 1-$shards"
 # Task $victim is cancelled once it has recorded a unit, long before its
 # last.
 victim_record=$records/shard-$victim-of-$shards.tsv
-wait_for 60 has_a_unit "$victim_record" ||
-  fail "task $victim recorded no unit"
+wait_until units_recorded "task $victim's first unit" has_a_unit "$victim_record" ||
+  fail "task $victim recorded no unit: $why"
 scancel "${job}_$victim"
-wait_for 180 finished "$job" || fail "the array did not finish"
+wait_until units_recorded "the array to finish" finished "$job" ||
+  fail "the array did not finish: $why"
 state=$(scontrol -o show job "${job}_$victim" | grep -o 'JobState=[A-Z]*')
 [[ $state == JobState=CANCELLED ]] || fail "task $victim ended $state, not cancelled"
 done_before=$(units_in "$victim_record")
@@ -160,7 +204,8 @@ missing=$(grep -c '^missing: ' <<<"$answer" || true)
 # The cancelled task again, alone: it skips the units it passed.
 again=$(submit --array=$victim --export=ALL,SWEEP_SHARDS=$shards)
 submitted+=("$again")
-wait_for 120 finished "$again" || fail "the resubmitted task did not finish"
+wait_until units_recorded "the resubmitted task to finish" finished "$again" ||
+  fail "the resubmitted task did not finish: $why"
 grep -E "^sweep: $done_before unit\(s\) already passed in .* skipped, $((units_per_shard - done_before)) to run$" \
      "$work/jobs/${again}_$victim.out" ||
   fail "the resubmitted task did not skip the $done_before units passed"
