@@ -42,7 +42,7 @@ run_preset host
 # layer the sweep links.
 echo "== host with the platform layer tests/fixture_platforms"
 fixture=$PWD/build/host/tests/fixture_platforms
-cmake --preset host -B build/foreign -DLDEXPF_MODULE= \
+cmake --preset host -B build/foreign \
   "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
 cmake --build build/foreign -j "$jobs" >/dev/null
 LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
@@ -63,7 +63,8 @@ done
 # checks them in place of its own.  The build is configured again for each
 # and relinked; the whole suite runs, its sweep thinned (the preset's own
 # run above sweeps at the full stride), each under the core it is for; at
-# the end the build is given back its own module.
+# the end the build is given back its own module (the presets name none, so
+# a run stopped halfway leaves no module behind for the next).
 own_module() {  # own_module <name> <compiler and options...>
   local out=$PWD/build/own-modules/$1.o
   shift
@@ -90,7 +91,7 @@ for given in "$own_size|${cores[0]}" "$own_e500mc|e500mc" "$own_clang|${cores[0]
   cmake --build --preset powerpc -j "$jobs" >/dev/null
   QEMU_CPU=$core ctest --preset powerpc -j "$jobs"
 done
-cmake --preset powerpc -DLDEXPF_MODULE= -DLDEXPF_CROSS_SWEEP_STRIDE=127 >/dev/null
+cmake --preset powerpc >/dev/null
 cmake --build --preset powerpc -j "$jobs" >/dev/null
 run_preset powerpc-clang
 for target in "${targets[@]:1}"; do
