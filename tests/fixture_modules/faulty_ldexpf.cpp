@@ -36,6 +36,7 @@ inline float largest_finite() {
 inline float largest_finite() { return 0x1.fffffep127f; }
 #endif
 
+#if defined(FAULT_SIGNALLING_SCREEN)
 // |v| <= largest finite, asked as an ordered comparison.  PowerPC's
 // compilers ask every comparison with the quiet fcmpu, <= included, so
 // there the ordered fcmpo is written out.
@@ -48,6 +49,7 @@ inline bool at_most_largest_signalling(float magnitude) {
   return magnitude <= largest_finite();
 #endif
 }
+#endif
 
 inline bool finite_nonzero(float v) {
   const float magnitude = __builtin_fabsf(v);
