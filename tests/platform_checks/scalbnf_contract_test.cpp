@@ -102,22 +102,25 @@ class Checker {
     if (got == want.bits && flags == want.flags && error == sentinel) return;
     ++violations_;
     const faults::Call call{x, n, mode, got, flags, error != sentinel, want};
-    std::string shows;
-    int first = -1;
+    static_assert(faults::count <= 32);
+    std::uint32_t seen = 0;  // a bit for each fault the call shows
     for (int f = 0; f < faults::count; ++f) {
       // Wrong bits that none of the faults before it explains: the one
       // fault that needs the others, known by now.
-      const bool seen = f == faults::wrong_value
-                            ? first < 0 && got != want.bits
-                            : faults::shows(static_cast<faults::Fault>(f), call);
-      if (!seen) continue;
+      const bool shows = f == faults::wrong_value
+                             ? seen == 0 && got != want.bits
+                             : faults::shows(static_cast<faults::Fault>(f), call);
+      if (!shows) continue;
+      seen |= 1u << f;
       ++tally.by_fault[f];
       tally.modes[f] |= 1u << static_cast<unsigned>(mode);
-      shows += (first < 0 ? ": " : "; or ") +
-               faults::shown_by(static_cast<faults::Fault>(f), call);
-      if (first < 0) first = f;
     }
-    if (++tally.lines[first] > shown) return;
+    if (++tally.lines[std::countr_zero(seen)] > shown) return;
+    std::string shows;
+    for (int f = 0; f < faults::count; ++f)
+      if (seen & (1u << f))
+        shows += (shows.empty() ? ": " : "; or ") +
+                 faults::shown_by(static_cast<faults::Fault>(f), call);
     char line[768];
     std::snprintf(
         line, sizeof line,
