@@ -115,6 +115,8 @@ class Checker {
       ++tally.by_fault[f];
       tally.modes[f] |= 1u << static_cast<unsigned>(mode);
     }
+    // Some fault is seen: wrong bits are wrong_value at least, right bits
+    // with other flags a flag's fault, and what is left is errno's.
     if (++tally.lines[std::countr_zero(seen)] > shown) return;
     std::string shows;
     for (int f = 0; f < faults::count; ++f)
