@@ -51,7 +51,7 @@ struct Tally {
     for (fp::Rounding r : fp::all_roundings)
       if (modes[f] & (1u << static_cast<unsigned>(r))) {
         text += separator;
-        text += r == fp::Rounding::toward_zero ? "toward zero" : fp::name(r);
+        text += faults::mode_name(r);
         separator = ", ";
       }
     return text + ")";
@@ -107,10 +107,11 @@ class Checker {
     for (int f = 0; f < faults::count; ++f) {
       // Wrong bits that none of the faults before it explains: the one
       // fault that needs the others, known by now.
-      const bool shows = f == faults::wrong_value
-                             ? seen == 0 && got != want.bits
-                             : faults::shows(static_cast<faults::Fault>(f), call);
-      if (!shows) continue;
+      const bool matches =
+          f == faults::wrong_value
+              ? seen == 0 && got != want.bits
+              : faults::shows(static_cast<faults::Fault>(f), call);
+      if (!matches) continue;
       seen |= 1u << f;
       ++tally.by_fault[f];
       tally.modes[f] |= 1u << static_cast<unsigned>(mode);

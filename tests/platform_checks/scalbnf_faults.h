@@ -63,6 +63,11 @@ inline const char* name(Fault f) {
   return names[f];
 }
 
+// A rounding mode as verdicts write it.
+inline const char* mode_name(fp::Rounding r) {
+  return r == fp::Rounding::toward_zero ? "toward zero" : fp::name(r);
+}
+
 inline std::uint32_t rounded(const Call& c, std::int32_t n, fp::Rounding r) {
   return model::scalbnf(c.x, n, r).bits;
 }
@@ -141,17 +146,14 @@ inline bool shows(Fault f, const Call& c) {
 
 // The fault as one call shows it, for the line that reports the call.
 inline std::string shown_by(Fault f, const Call& c) {
-  const auto mode = [](fp::Rounding r) {
-    return std::string(r == fp::Rounding::toward_zero ? "toward zero"
-                                                      : fp::name(r));
-  };
   switch (f) {
     case truncation: case always_nearest: case always_upward:
     case always_downward: {
       const fp::Rounding r[] = {fp::Rounding::toward_zero,
                                 fp::Rounding::nearest, fp::Rounding::upward,
                                 fp::Rounding::downward};
-      return "x*2^n rounded " + mode(r[f]) + ", not " + mode(c.mode);
+      return std::string("x*2^n rounded ") + mode_name(r[f]) + ", not " +
+             mode_name(c.mode);
     }
     case double_rounding: return "x*2^n rounded twice (double rounding)";
     case flush_to_zero: return "a subnormal result flushed to zero";
