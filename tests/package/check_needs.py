@@ -123,8 +123,8 @@ def main(argv):
         if found and not set(found) & set(needs):
             fail(f"the platform layer's {' '.join(users)} needs {name}, "
                  f"defined in {' '.join(found)}, which {what} does not need")
-    print(f"{what} needs '{listed}': the C library alone, with what the "
-          f"platform layer ({named}) asks of it")
+    print(f"{what} needs '{listed}': the C library's own objects only, "
+          f"libc.so.6 and what the platform layer ({named}) asks of them")
 
 
 if __name__ == "__main__":

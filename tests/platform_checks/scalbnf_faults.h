@@ -51,8 +51,7 @@ inline const char* name(Fault f) {
       "double rounding (rounded twice into the subnormal range)",
       "flush to zero (subnormal results flushed to zero)",
       "lost sign of zero (a zero result of the other sign)",
-      "exponent wrapped around (n near INT_MIN or INT_MAX taken past the "
-      "other end)",
+      "exponent wrapped around (an int sum of n near INT_MIN or INT_MAX)",
       "not x*2^n in any rounding mode",
       "invalid not raised", "divide-by-zero not raised",
       "overflow not raised", "underflow not raised", "inexact not raised",
