@@ -3,14 +3,12 @@
 // not ours.  x * 2^n is worked out on the encoding of x in integer
 // arithmetic, rounded here in the mode the caller has set, and the flags
 // the result calls for are raised afterwards by one floating-point
-// operation that raises exactly them.
+// operation that raises exactly them.  The mode is fegetround's.
 //
-// On x86-64 that mode and those flags are the x87 unit's (its control and
-// status words), not SSE's MXCSR where binary32 arithmetic runs: the layer
-// honours the rounding mode and raises the flags as <fenv.h> defines them
-// there (fesetround sets both units, fetestexcept reads both), and only a
-// caller that goes through <fenv.h> sees it work.  On PowerPC both are the
-// FPSCR's; elsewhere <fenv.h> is asked for the mode.
+// On x86-64 those flags are the x87 unit's status word, not SSE's MXCSR
+// where binary32 arithmetic runs: the layer raises them as <fenv.h> defines
+// them there (fetestexcept reads both units), and only a caller that goes
+// through <fenv.h> sees them.  On PowerPC they are the FPSCR's.
 #ifndef LDEXPF_FIXTURE_INTEGER_SCALING_H
 #define LDEXPF_FIXTURE_INTEGER_SCALING_H
 
@@ -22,40 +20,19 @@ namespace fixture {
 
 enum class Mode { nearest, upward, downward, toward_zero };
 
-// The rounding mode the caller has set.
+// The rounding mode the caller has set, asked of <fenv.h>: with glibc,
+// fegetround is libm's, which the libraries bundling this layer then need.
 inline Mode current_mode() {
-#if defined(__x86_64__)
-  std::uint16_t control;
-  asm volatile("fnstcw %0" : "=m"(control) : : "memory");
-  switch ((control >> 10) & 3) {
-    case 0: return Mode::nearest;
-    case 1: return Mode::downward;
-    case 2: return Mode::upward;
-    default: return Mode::toward_zero;
-  }
-#elif defined(__powerpc__) && !defined(_SOFT_FLOAT)
-  double image;
-  asm volatile("mffs %0" : "=f"(image) : : "memory");
-  std::uint64_t fpscr;
-  std::memcpy(&fpscr, &image, sizeof fpscr);
-  switch (fpscr & 3) {
-    case 0: return Mode::nearest;
-    case 1: return Mode::toward_zero;
-    case 2: return Mode::upward;
-    default: return Mode::downward;
-  }
-#else
   switch (std::fegetround()) {
     case FE_UPWARD: return Mode::upward;
     case FE_DOWNWARD: return Mode::downward;
     case FE_TOWARDZERO: return Mode::toward_zero;
     default: return Mode::nearest;
   }
-#endif
 }
 
 // One operation each, whose own result is thrown away: a product far below
-// the smallest subnormal (underflow and inexact in every mode), and one far
+// the smallest subnormal (underflow and inexact in every mode), one far
 // above the largest finite value (overflow and inexact in every mode).  The
 // operands are normal, so x87 raises no denormal-operand flag either.
 #if defined(__x86_64__)
@@ -75,6 +52,12 @@ inline void raise_overflow() {
   volatile Unit r = a * b;
   (void)r;
 }
+// And a sum of normal operands that is inexact and nothing else.
+inline void raise_inexact() {
+  volatile Unit a = 1, b = tiny;
+  volatile Unit r = a + b;
+  (void)r;
+}
 
 inline constexpr std::uint32_t sign_bit = 0x80000000u;
 inline constexpr std::uint32_t largest_finite = 0x7f7fffffu;
@@ -89,7 +72,9 @@ struct Scaled {
   bool tiny_inexact, overflowed;
 };
 
-inline Scaled scale(std::uint32_t x, int n, Mode mode) {
+// n is 64 bits wide so that a faulty layer can hand on one that its own
+// int arithmetic has wrapped; every int n is as it is.
+inline Scaled scale(std::uint32_t x, std::int64_t n, Mode mode) {
   const std::uint32_t sign = x & sign_bit;
   const bool negative = sign != 0;
   const std::uint32_t biased = (x >> 23) & 0xffu;

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# check_installed.sh PREFIX LIBDIR CC SOURCES...: checks what `cmake --install`
-# left in PREFIX (LIBDIR relative to it), then builds the C consumer SOURCES
-# with plain compiler lines from pkg-config, statically and dynamically, and
-# runs them.
+# check_installed.sh PREFIX LIBDIR CC PYTHON LAYER SOURCES...: checks what
+# `cmake --install` left in PREFIX (LIBDIR relative to it), then builds the
+# C consumer SOURCES with plain compiler lines from pkg-config, statically
+# and dynamically, and runs them.  LAYER is the platform layer's objects
+# given to the build, separated by ';', or empty for ours: what the
+# libraries need beyond themselves is what the layer needs.  PYTHON has
+# pyelftools, for check_needs.py.
 set -euo pipefail
 export LC_ALL=C
-prefix=$1 libdir=$prefix/$2 cc=$3
-shift 3
+prefix=$1 libdir=$prefix/$2 cc=$3 python=$4
+IFS=';' read -r -a layer <<<"$5"
+shift 5
 fail() { echo "check_installed: $*" >&2; exit 1; }
 
 # The shared library: versioned file name, SONAME link, linker link.
@@ -16,8 +20,9 @@ real=$libdir/libldexpf.so.1.0.0
 [[ $(readlink "$libdir/libldexpf.so") == libldexpf.so.1 ]] || fail "libldexpf.so link"
 soname=$(readelf -dW "$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [[ $soname == libldexpf.so.1 ]] || fail "SONAME is '$soname'"
-needed=$(readelf -dW "$real" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-[[ $needed == "libc.so.6 " ]] || fail "needs '$needed', not the C library alone"
+# It needs the C library alone; with a layer given, also the C library's own
+# objects that the layer's symbols resolve to (libm.so.6 for <fenv.h>, say).
+"$python" -B "$(dirname "$0")/check_needs.py" "$cc" "$real" "${layer[@]}"
 
 # It defines one dynamic symbol, ldexpf, with no version: an unversioned
 # definition satisfies a program's versioned reference to the C library's
@@ -27,12 +32,22 @@ exported=$(readelf -W --dyn-syms "$real" |
 [[ $exported == "GLOBAL ldexpf " ]] || fail "exports '$exported', not ldexpf alone, unversioned"
 readelf -W -V "$real" | grep -q 'Version definition' && fail "defines symbol versions"
 
-# The archive needs nothing beyond itself but the C library's errno.
+# The archive needs nothing beyond itself but the C library's errno, with
+# our layer; with a layer given, nothing but what that layer needs.
+outside() {
+  comm -23 <(nm -u "$@" | awk 'NF == 2 {print $2}' | sort -u) \
+           <(nm --defined-only "$@" | awk 'NF == 3 {print $3}' | sort -u) |
+    tr '\n' ' '
+}
 archive=$libdir/libldexpf.a
-outside=$(comm -23 <(nm -u "$archive" | awk 'NF == 2 {print $2}' | sort -u) \
-                   <(nm --defined-only "$archive" | awk 'NF == 3 {print $3}' | sort -u) |
-  tr '\n' ' ')
-[[ $outside == "__errno_location " ]] || fail "archive needs '$outside'"
+needs=$(outside "$archive")
+if (( ${#layer[@]} == 0 )); then
+  [[ $needs == "__errno_location " ]] || fail "archive needs '$needs'"
+else
+  layer_needs=$(outside "${layer[@]}")
+  [[ $needs == "$layer_needs" ]] ||
+    fail "archive needs '$needs', the platform layer '$layer_needs'"
+fi
 
 # The bare object module: ldexpf, with the platform's two services open.
 # Its global symbols only: the local ones (clang's constant labels) are

@@ -6,8 +6,9 @@
 // else), and errno untouched.  NaNs, infinities and zeros never reach it.
 //
 // Each violation is one line naming the platform, the case, what came back,
-// what the contract wants, and, where the result matches a known fault, the
-// fault: a result rounded in another mode, a subnormal flushed to zero.
+// what the contract wants, and the known faults (scalbnf_faults.h) the call
+// shows; the last line of the program counts the violations and names the
+// fault that every one of them shows, or else counts them by fault.
 
 #include <bit>
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include "fp_modes.h"
 #include "ldexpf_model.h"
 #include "platform.h"
+#include "scalbnf_faults.h"
 
 // The platform under test, as its reports name it: defined for each
 // program, beside the platform's objects it is linked with.
@@ -32,54 +34,56 @@ extern const char platform_name[];
 namespace {
 
 constexpr int sentinel = EDOM;  // errno before each call
-constexpr int shown = 4;        // violations shown in full, of each kind
+constexpr int shown = 4;        // violations shown in full, of each fault
 
-bool is_subnormal(std::uint32_t bits) {
-  return (bits & 0x7f800000u) == 0 && (bits & 0x7fffffu) != 0;
-}
+// Every call of the program, counted by fault: the verdict, at the end,
+// names the fault that every violation of every test shows, or else counts
+// the violations by fault; each with the modes it was called in.
+struct Tally {
+  std::uint64_t cases = 0, violations = 0;
+  std::uint64_t by_fault[faults::count] = {};
+  std::uint64_t lines[faults::count] = {};  // calls shown, by first fault
+  unsigned modes[faults::count] = {};       // a bit for each mode called in
 
-// What is wrong with a call, as far as it shows: a result that another
-// rounding mode gives, a subnormal result flushed to zero (where rounding
-// toward zero gives zero too, the one case cannot tell the two apart), some
-// other result, or the right result with the wrong flags or errno.
-enum Kind {
-  toward_zero, other_mode, flushed, flushed_or_toward_zero, wrong_value,
-  wrong_flags, errno_changed, kinds
-};
-
-struct Diagnosis {
-  Kind kind;
-  std::string text;
-};
-
-const char* mode_name(fp::Rounding r) {
-  return r == fp::Rounding::toward_zero ? "toward zero" : fp::name(r);
-}
-
-Diagnosis diagnose(std::uint32_t x, std::int32_t n, fp::Rounding mode,
-                   std::uint32_t got, const model::Outcome& want) {
-  if (got == want.bits) return {wrong_flags, ""};
-  const auto rounded = [&](fp::Rounding r) {
-    return model::scalbnf(x, n, r).bits;
-  };
-  const bool zero = (got & 0x7fffffffu) == 0;
-  if (zero && is_subnormal(want.bits) &&
-      (got & 0x80000000u) == (want.bits & 0x80000000u)) {
-    if (rounded(fp::Rounding::toward_zero) == got)
-      return {flushed_or_toward_zero,
-              ": a subnormal result flushed to zero, or rounded toward zero"};
-    return {flushed, ": a subnormal result flushed to zero"};
+  std::string called_in(int f) const {
+    std::string text = " (called rounding";
+    const char* separator = " ";
+    for (fp::Rounding r : fp::all_roundings)
+      if (modes[f] & (1u << static_cast<unsigned>(r))) {
+        text += separator;
+        text += faults::mode_name(r);
+        separator = ", ";
+      }
+    return text + ")";
   }
-  // Toward zero first: for one sign it is also upward or downward.
-  for (fp::Rounding other :
-       {fp::Rounding::toward_zero, fp::Rounding::downward,
-        fp::Rounding::upward, fp::Rounding::nearest})
-    if (other != mode && rounded(other) == got)
-      return {other == fp::Rounding::toward_zero ? toward_zero : other_mode,
-              std::string(": x*2^n rounded ") + mode_name(other) + ", not " +
-                  mode_name(mode)};
-  return {wrong_value, ": not x*2^n in any rounding mode"};
-}
+
+  std::string verdict() const {
+    std::string every, each;
+    for (int f = 0; f < faults::count; ++f) {
+      if (by_fault[f] == 0) continue;
+      const std::string named =
+          faults::name(static_cast<faults::Fault>(f)) + called_in(f);
+      if (by_fault[f] == violations)
+        every += (every.empty() ? "" : ", or ") + named;
+      each += (each.empty() ? "" : "; ") + std::to_string(by_fault[f]) +
+              " " + named;
+    }
+    return "platform " + std::string(platform_name) + ": " +
+           std::to_string(violations) + " of " + std::to_string(cases) +
+           " call(s) break _scalbnf's contract" +
+           (every.empty() ? ", no one known fault shows in all: " + each +
+                                " (a call may show several)"
+                          : ", the fault: " + every);
+  }
+} tally;
+
+class Verdict : public testing::Environment {
+  void TearDown() override {
+    if (tally.violations != 0) ADD_FAILURE() << tally.verdict();
+  }
+};
+[[maybe_unused]] testing::Environment* const verdict =
+    testing::AddGlobalTestEnvironment(new Verdict);
 
 class Checker {
  public:
@@ -97,12 +101,30 @@ class Checker {
     const model::Outcome want = model::scalbnf(x, n, mode);
     if (got == want.bits && flags == want.flags && error == sentinel) return;
     ++violations_;
-    Diagnosis d = diagnose(x, n, mode, got, want);
-    if (d.kind == wrong_flags && error != sentinel && flags == want.flags)
-      d = {errno_changed, ": _scalbnf must leave errno alone"};
-    modes_[d.kind] |= 1u << static_cast<unsigned>(mode);
-    if (++by_kind_[d.kind] > shown) return;
-    char line[512];
+    const faults::Call call{x, n, mode, got, flags, error != sentinel, want};
+    static_assert(faults::count <= 32);
+    std::uint32_t seen = 0;  // a bit for each fault the call shows
+    for (int f = 0; f < faults::count; ++f) {
+      // Wrong bits that none of the faults before it explains: the one
+      // fault that needs the others, known by now.
+      const bool matches =
+          f == faults::wrong_value
+              ? seen == 0 && got != want.bits
+              : faults::shows(static_cast<faults::Fault>(f), call);
+      if (!matches) continue;
+      seen |= 1u << f;
+      ++tally.by_fault[f];
+      tally.modes[f] |= 1u << static_cast<unsigned>(mode);
+    }
+    // Some fault is seen: wrong bits are wrong_value at least, right bits
+    // with other flags a flag's fault, and what is left is errno's.
+    if (++tally.lines[std::countr_zero(seen)] > shown) return;
+    std::string shows;
+    for (int f = 0; f < faults::count; ++f)
+      if (seen & (1u << f))
+        shows += (shows.empty() ? ": " : "; or ") +
+                 faults::shown_by(static_cast<faults::Fault>(f), call);
+    char line[768];
     std::snprintf(
         line, sizeof line,
         "platform %s: _scalbnf(x=0x%08x, n=%d) rounding %s: got 0x%08x "
@@ -113,44 +135,26 @@ class Checker {
         fp::flag_names(flags).c_str(),
         error == sentinel ? "unchanged" : std::to_string(error).c_str(),
         static_cast<unsigned>(want.bits), fp::flag_names(want.flags).c_str(),
-        d.text.c_str());
+        shows.c_str());
     ADD_FAILURE() << line;
   }
 
-  // The tally, in one line: how many calls broke the contract, and how,
-  // with the modes they were made in.
+  // The test's own count, in one line (its calls shown may be none, when
+  // earlier tests showed enough of the same fault), then into the tally.
   ~Checker() {
     fp::set_rounding(fp::Rounding::nearest);
     fp::clear_flags();
-    if (violations_ == 0) return;
-    static const char* const names[kinds] = {
-        "rounded toward zero", "rounded in another mode",
-        "subnormal flushed to zero", "flushed to zero or rounded toward zero",
-        "wrong value", "wrong flags", "errno changed"};
-    std::string how;
-    for (int k = 0; k < kinds; ++k) {
-      if (by_kind_[k] == 0) continue;
-      how += (how.empty() ? "" : "; ") + std::to_string(by_kind_[k]) + " " +
-             names[k] + " (called rounding";
-      const char* separator = " ";
-      for (fp::Rounding r : fp::all_roundings)
-        if (modes_[k] & (1u << static_cast<unsigned>(r))) {
-          how += separator;
-          how += mode_name(r);
-          separator = ", ";
-        }
-      how += ")";
-    }
-    ADD_FAILURE() << "platform " << platform_name << ": " << violations_
-                  << " of " << cases_ << " call(s) break _scalbnf's contract: "
-                  << how;
+    tally.cases += cases_;
+    tally.violations += violations_;
+    if (violations_ != 0)
+      ADD_FAILURE() << "platform " << platform_name << ": " << violations_
+                    << " of " << cases_
+                    << " call(s) of this test break _scalbnf's contract";
   }
 
  private:
   fp::State clean_{};
   std::uint64_t cases_ = 0, violations_ = 0;
-  std::uint64_t by_kind_[kinds] = {};
-  unsigned modes_[kinds] = {};  // a bit for each mode calls were made in
 };
 
 // Fractions that decide roundings: none, the lowest and highest bits set,
