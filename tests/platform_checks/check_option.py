@@ -10,7 +10,8 @@ taken.
   reference=   an object of the build's target that passes a float
   ar=, objcopy=  the target's binutils
   scalbnf=, errno=  a sound layer's two objects
-  not_pic_errno=    an __errno object built without position-independent code
+  not_pic_errno=    (where the ABI's non-PIC code takes absolute addresses) an
+                    __errno object built without position-independent code
   soft_float_scalbnf=  (32-bit PowerPC, GCC) _scalbnf built soft float
   sound_module=     the routine's module built here
   shared=      a shared library of the target (an ELF file not relocatable)
@@ -104,10 +105,6 @@ def main(argv):
         ("_scalbnf defined with C++ linkage alone", [scalbnf_cxx, errno], 1,
          f"no file given defines _scalbnf: given {scalbnf_cxx} {errno}; "
          f"{scalbnf_cxx} defines it with C++ linkage (_Z8_scalbnffi)"),
-        ("an object built without position-independent code",
-         [scalbnf, given["not_pic_errno"]], 1,
-         f"{given['not_pic_errno']}: not position-independent: absolute "
-         "relocation in code, "),
         ("a file that is no object", [not_elf, errno], 1,
          f"{not_elf}: neither an ELF object nor an ar archive"),
         ("an empty archive",
@@ -116,12 +113,6 @@ def main(argv):
         ("the two objects", [scalbnf, errno], 0, scalbnf),
         ("an archive of them", [archive], 0, os.path.join(out, "0_1_")),
     ]
-    if given.get("soft_float_scalbnf"):
-        soft = given["soft_float_scalbnf"]
-        platform_cases.append(
-            ("_scalbnf built soft float", [soft, errno], 1,
-             f"{soft}: the wrong float ABI, Tag_GNU_Power_ABI_FP: soft float, "
-             "but this build is for hard float"))
     module_cases = [
         ("a file that is no object", not_elf, 1, f"{not_elf}: not an ELF file"),
         ("an archive holding the module", module_archive, 1,
@@ -138,10 +129,23 @@ def main(argv):
          f"{scalbnf}: does not define ldexpf"),
         ("ldexpf defined with C++ linkage", module_cxx, 1,
          f"{module_cxx}: does not define ldexpf; it defines _Z6ldexpffi"),
-        ("an object built without position-independent code",
-         given["not_pic_errno"], 1, "not position-independent"),
         ("the module built here", module, 0, f"{module}\n{module_sha256}\n"),
     ]
+
+    if given.get("not_pic_errno"):
+        not_pic = given["not_pic_errno"]
+        platform_cases.append(
+            ("an object built without position-independent code",
+             [scalbnf, not_pic], 1,
+             f"{not_pic}: not position-independent: absolute relocation in code, "))
+        module_cases.append(("an object built without position-independent code",
+                             not_pic, 1, f"{not_pic}: not position-independent"))
+    if given.get("soft_float_scalbnf"):
+        soft = given["soft_float_scalbnf"]
+        platform_cases.append(
+            ("_scalbnf built soft float", [soft, errno], 1,
+             f"{soft}: the wrong float ABI, Tag_GNU_Power_ABI_FP: soft float, "
+             "but this build is for hard float"))
 
     failed = 0
 
