@@ -18,6 +18,8 @@
 # system), and the clang builds:
 #   host-clang     clang
 #   powerpc-clang  clang and the powerpc group's packages
+#   own-modules    clang-16 and the powerpc group's packages, for the
+#                  PowerPC modules scripts/test.sh builds by hand
 set -euo pipefail
 
 declare -A triples=(
@@ -42,6 +44,7 @@ packages[powerpc]+=" python3-capstone qemu-system-ppc"
 packages[targets]+=" python3-capstone qemu-system-ppc"
 packages[host-clang]="clang"
 packages[powerpc-clang]="clang ${packages[powerpc]}"
+packages[own-modules]="clang-16 ${packages[powerpc]}"
 
 wanted=()
 for group in "$@"; do

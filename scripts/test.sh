@@ -6,7 +6,8 @@
 # opt-in targets armhf, ppc64, ppc64le and mips run too, after the four.
 # The PowerPC suite runs under qemu's models of the oldest, an embedded and
 # the newest of the classic cores (603e, e300c3, e600), with --all-targets
-# under all six.
+# under all six; and with three modules built elsewhere in place of ours
+# (GCC -Os, GCC -mcpu=e500mc under e500mc, Clang 16).
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,7 @@ case ${1-} in
   *) echo "usage: $0 [--all-targets]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang fuzz
+scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang own-modules fuzz
 
 run_preset() {
   echo "== $1${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"
@@ -56,6 +57,42 @@ for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
   QEMU_CPU=$core ctest --preset powerpc -j "$jobs"
 done
+# Modules built elsewhere, as integrators build theirs: this tree's source
+# compiled by hand, outside the preset's options (docs/integration.md), and
+# given to the PowerPC build through LDEXPF_MODULE, which then links and
+# checks them in place of its own.  The build is configured again for each
+# and relinked; the whole suite runs, its sweep thinned (the preset's own
+# run above sweeps at the full stride), each under the core it is for; at
+# the end the build is given back its own module (the presets name none, so
+# a run stopped halfway leaves no module behind for the next).
+own_module() {  # own_module <name> <compiler and options...>
+  local out=$PWD/build/own-modules/$1.o
+  shift
+  mkdir -p build/own-modules
+  "$@" -std=c++20 -fPIC -fno-exceptions -fno-rtti -frounding-math \
+       -Iinclude -Iplatform -Ibuild/powerpc/generated \
+       -c math/s_ldexpf.cpp -o "$out"
+  echo "$out"
+}
+# GCC's -Os saves registers through libgcc's out-of-line routines, a call
+# on every path, unless the two options that keep the constants from living
+# across the call are given; at -O2 they only make it faster.
+own_size=$(own_module gcc-Os powerpc-linux-gnu-g++ -Os -fsignaling-nans \
+           -fno-gcse -fno-cse-follow-jumps)
+own_e500mc=$(own_module gcc-e500mc powerpc-linux-gnu-g++ -O2 -mcpu=e500mc \
+             -fsignaling-nans)
+own_clang=$(own_module clang-16 clang++-16 --target=powerpc-linux-gnu -O2 \
+            -ffp-exception-behavior=strict)
+for given in "$own_size|${cores[0]}" "$own_e500mc|e500mc" "$own_clang|${cores[0]}"; do
+  module=${given%|*} core=${given#*|}
+  echo "== powerpc with the module $module (QEMU_CPU=$core)"
+  cmake --preset powerpc "-DLDEXPF_MODULE=$module" \
+    -DLDEXPF_CROSS_SWEEP_STRIDE=1021 >/dev/null
+  cmake --build --preset powerpc -j "$jobs" >/dev/null
+  QEMU_CPU=$core ctest --preset powerpc -j "$jobs"
+done
+cmake --preset powerpc >/dev/null
+cmake --build --preset powerpc -j "$jobs" >/dev/null
 run_preset powerpc-clang
 for target in "${targets[@]:1}"; do
   run_preset "$target"

@@ -58,6 +58,11 @@ class Abi:
     rodata_words: tuple = None
     # Words in the executable section's data (literal pools), or None.
     literal_pool_words: tuple = None
+    # The constants every module for the ABI holds as 4-byte data (read-only
+    # data or a literal pool), whichever compiler built it: those its
+    # floating-point unit cannot take as an immediate or make from a zero
+    # register.  A given module is held to these, not to rodata_words.
+    contract_words: tuple = (LARGEST_FINITE,)
     # Checks of the header's flags: (what, mask, value).
     e_flags: tuple = ()
     # The hard-float ABI tag: ("gnu", tag, mask, value, what) read from
@@ -107,6 +112,7 @@ _add(Abi(
     ),
     writable={".got2": "the module's address table, filled at load time"},
     rodata_words=(0x00000000, LARGEST_FINITE),
+    contract_words=(0x00000000, LARGEST_FINITE),
     float_abi=("gnu", 4, 0x3, 0x1, "Tag_GNU_Power_ABI_FP: hard float"),
 ))
 
@@ -201,6 +207,7 @@ _add(Abi(
     ),
     local_symbols=(("$x", "mapping symbol: code"),
                    ("$d", "mapping symbol: data")),
+    contract_words=(),
 ))
 
 # 32-bit Arm, EABI hard float (Thumb-2): the largest finite value sits in a

@@ -1,12 +1,27 @@
 #!/usr/bin/env python3
-"""check_module.py ABI IDENT OBJECT: checks the routine's relocatable object
-module as delivered for ABI (a name in abis.py), read with pyelftools.
+"""check_module.py [--given] ABI IDENT OBJECT: checks the routine's
+relocatable object module for ABI (a name in abis.py), read with
+pyelftools.  Prints one line per property, "ok" or "FAIL", and exits 1 if
+any failed.
 
-IDENT is the identification line the build determined for the module; its
-.ident section must hold exactly that line.  Prints one line per property,
-"ok" or "FAIL", and exits 1 if any failed."""
+Without --given, OBJECT is the module built here, held to what this
+project's compiler and options make of the routine on the ABI: its exact
+symbols, sections, relocations and constants, and IDENT, the
+identification line the build determined, as its one .ident string.
+
+With --given, OBJECT is a module built elsewhere (LDEXPF_MODULE), by
+another compiler or with other options, and is held to what the routine's
+contract asks, whatever the compiler: ldexpf the one global symbol, a
+function; exactly the callees (and what the ABI's code model needs)
+undefined; no writable data beyond what the ABI's position-independent
+code needs; no absolute relocation in code; the constants the ABI must keep
+as data (abis.py's contract_words) among its 4-byte read-only data; and
+one .ident string that is a well-formed identification line (IDENT is not
+asked for).  Local symbols, section names and a .comment section are its
+compiler's business."""
 
 import collections
+import re
 import struct
 import sys
 
@@ -14,7 +29,8 @@ from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
 from abis import ABIS, CALLEES
-from elf_report import Report, check_file_kind, gnu_attributes
+from elf_report import (Report, absolute_relocations_in_code, check_file_kind,
+                        gnu_attributes)
 
 SPECIAL_SECTIONS = ("SHN_UNDEF", "SHN_ABS", "SHN_COMMON")
 
@@ -47,7 +63,7 @@ def hexwords(values):
     return sorted(f"{w:08x}" for w in values)
 
 
-def check_header(elf, abi, report):
+def check_header(elf, abi, report, given=False):
     check_file_kind(elf, abi, "ET_REL", report)
     for what, mask, value in abi.e_flags:
         got = elf["e_flags"] & mask
@@ -57,10 +73,12 @@ def check_header(elf, abi, report):
         return
     if abi.float_abi[0] == "gnu":
         _, tag, mask, value, what = abi.float_abi
-        section = elf.get_section_by_name(".gnu.attributes")
-        got = None
-        if section is not None:
-            got = gnu_attributes(section, elf.little_endian).get(tag)
+        got = gnu_attributes(elf).get(tag)
+        if given and got is None:
+            # Some compilers (Clang) write no attributes: the behaviour
+            # tests, which pass floats through real calls, show the ABI.
+            report.check(True, f"{what}, or no tag (none written)")
+            return
         report.check(got is not None and got & mask == value, what,
                      f"tag {tag} is {got!r}")
     else:
@@ -110,7 +128,7 @@ def check_symbols(elf, abi, symtab, report):
                   [], strange)
 
 
-def check_sections(elf, abi, report):
+def check_writable(elf, abi, report):
     sections = list(elf.iter_sections())
     state = [s.name for s in sections
              if allocated(s) and writable(s) and s["sh_size"] > 0
@@ -125,8 +143,6 @@ def check_sections(elf, abi, report):
         report.check(section is None or section["sh_size"] == 0,
                      f"{name} absent or empty",
                      section and f"size {section['sh_size']}")
-    report.expect("no .comment section", None,
-                  elf.get_section_by_name(".comment") and ".comment")
 
 
 def check_ident(elf, want, report):
@@ -218,9 +234,77 @@ def check_constants(elf, abi, symtab, report):
                   hexwords(abi.literal_pool_words), sorted(pool))
 
 
+# $Id: <file> <revision> <date> <time> <author> <state> $, as RCS and the
+# version-control systems after it write it (ours: SourceIdent.cmake).
+IDENT_LINE = re.compile(r"^\$Id: \S+ \S+ \d{4}[-/]\d\d[-/]\d\d "
+                        r"\d\d:\d\d:\d\dZ? \S.* \w+ \$$")
+
+
+def check_symbols_given(elf, abi, symtab, report):
+    defined, undefined = [], []
+    for sym in symtab.iter_symbols():
+        if sym["st_info"]["bind"] == "STB_LOCAL" or not sym.name:
+            continue
+        if sym["st_shndx"] == "SHN_UNDEF":
+            undefined.append(sym.name)
+            continue
+        where = "elsewhere"
+        if isinstance(sym["st_shndx"], int):
+            section = elf.get_section(sym["st_shndx"])
+            if abi.entry_section != ".text":
+                where = section.name
+            elif executable(section):
+                where = "code"
+        defined.append((sym.name, sym["st_info"]["type"], sym["st_info"]["bind"],
+                        sym["st_other"]["visibility"], where))
+    report.expect("ldexpf the one global symbol, a function in "
+                  + ("code" if abi.entry_section == ".text" else abi.entry_section),
+                  [("ldexpf", "STT_FUNC", "STB_GLOBAL", "STV_DEFAULT",
+                    "code" if abi.entry_section == ".text" else abi.entry_section)],
+                  defined)
+    report.expect("undefined symbols: exactly the callees"
+                  + (" and " + ", ".join(abi.code_model_undefined)
+                     if abi.code_model_undefined else ""),
+                  sorted(CALLEES + abi.code_model_undefined), sorted(undefined))
+
+
+def check_ident_given(elf, report):
+    section = elf.get_section_by_name(".ident")
+    data = section.data() if section is not None else b""
+    strings = [t for t in data.split(b"\0") if t]
+    report.expect("one string in .ident", 1, len(strings))
+    got = strings[0].decode(errors="replace") if strings else ""
+    report.check(IDENT_LINE.match(got) is not None,
+                 f"a well-formed identification line: {got}",
+                 "want $Id: <file> <revision> <date> <time> <author> <state> $")
+
+
+def check_position_independence(elf, report):
+    report.expect("no absolute relocation in code", [],
+                  absolute_relocations_in_code(elf))
+
+
+def check_constants_given(elf, abi, report):
+    found = set()
+    for section in elf.iter_sections():
+        data_in_code = executable(section) and abi.literal_pool_words is not None
+        read_only = (section.name.startswith(".rodata") and allocated(section)
+                     and not writable(section) and not executable(section))
+        if read_only or data_in_code:
+            found.update(words(section.data(), elf.little_endian))
+    want = hexwords(abi.contract_words)
+    missing = [w for w in want if w not in found]
+    report.check(not missing, "the constants " + (" ".join(want) or "(none on this ABI)")
+                 + " among its 4-byte read-only data", f"missing {' '.join(missing)}")
+
+
 def main(argv):
+    given = len(argv) > 1 and argv[1] == "--given"
+    if given:
+        argv = argv[:1] + argv[2:]
     if len(argv) != 4 or argv[1] not in ABIS:
-        print(f"usage: {argv[0]} {'|'.join(ABIS)} IDENT OBJECT", file=sys.stderr)
+        print(f"usage: {argv[0]} [--given] {'|'.join(ABIS)} IDENT OBJECT",
+              file=sys.stderr)
         return 2
     abi, want_ident, path = ABIS[argv[1]], argv[2], argv[3]
     report = Report()
@@ -232,12 +316,21 @@ def main(argv):
     with stream:
         elf = ELFFile(stream)
         symtab = elf.get_section_by_name(".symtab")
-        check_header(elf, abi, report)
-        check_symbols(elf, abi, symtab, report)
-        check_sections(elf, abi, report)
-        check_ident(elf, want_ident, report)
-        check_relocations(elf, abi, symtab, report)
-        check_constants(elf, abi, symtab, report)
+        check_header(elf, abi, report, given)
+        if given:
+            check_symbols_given(elf, abi, symtab, report)
+            check_writable(elf, abi, report)
+            check_ident_given(elf, report)
+            check_position_independence(elf, report)
+            check_constants_given(elf, abi, report)
+        else:
+            check_symbols(elf, abi, symtab, report)
+            check_writable(elf, abi, report)
+            report.expect("no .comment section", None,
+                          elf.get_section_by_name(".comment") and ".comment")
+            check_ident(elf, want_ident, report)
+            check_relocations(elf, abi, symtab, report)
+            check_constants(elf, abi, symtab, report)
     report.finish()
     return 0
 

@@ -1,8 +1,14 @@
 """What the ELF checks share: a report of one line per property, and the
-parts of an ELF file the ELF library leaves undecoded."""
+header's checks.  The parts of an ELF file the ELF library leaves
+undecoded (.gnu.attributes) are read by cmake/elf_files.py, which
+configure's checks of given files use too."""
 
-import struct
+import os
 import sys
+
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                             "..", "..", "cmake"))
+from elf_files import absolute_relocations_in_code, gnu_attributes  # noqa: E402,F401
 
 
 class Report:
@@ -37,53 +43,3 @@ def check_file_kind(elf, abi, file_type, report):
                   "little" if elf.little_endian else "big")
     report.expect("machine", abi.machine, elf["e_machine"])
     report.expect("file type", file_type, elf["e_type"])
-
-
-def _uleb128(data, pos):
-    value = shift = 0
-    while True:
-        byte = data[pos]
-        pos += 1
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        if not byte & 0x80:
-            return value, pos
-
-
-def gnu_attributes(section, little_endian):
-    """The file-wide attributes of a .gnu.attributes section, {tag: value}.
-
-    Layout (as binutils writes it): 'A', then per vendor a 4-byte length, the
-    vendor's name and its subsections; the "gnu" vendor's Tag_File (1)
-    subsection holds tag/value pairs, ULEB128 numbers except for string
-    tags (Tag_compatibility, 32, is a number and a string; above 32 the odd
-    tags are strings)."""
-    data = section.data()
-    word = "<I" if little_endian else ">I"
-    attributes = {}
-    if not data or data[0] != ord("A"):
-        return attributes
-    pos = 1
-    while pos + 4 <= len(data):
-        (length,) = struct.unpack_from(word, data, pos)
-        end = pos + length
-        name_end = data.index(b"\0", pos + 4)
-        vendor = data[pos + 4:name_end]
-        sub = name_end + 1
-        while vendor == b"gnu" and sub < end:
-            tag, after_tag = _uleb128(data, sub)
-            (size,) = struct.unpack_from(word, data, after_tag)
-            q, sub_end = after_tag + 4, sub + size
-            while tag == 1 and q < sub_end:
-                attr, q = _uleb128(data, q)
-                if attr == 32 or (attr > 32 and attr % 2):
-                    if attr == 32:
-                        _, q = _uleb128(data, q)
-                    text_end = data.index(b"\0", q)
-                    attributes[attr] = data[q:text_end].decode()
-                    q = text_end + 1
-                else:
-                    attributes[attr], q = _uleb128(data, q)
-            sub = sub_end
-        pos = end
-    return attributes

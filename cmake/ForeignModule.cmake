@@ -1,0 +1,28 @@
+# An object module given by the integrator (LDEXPF_MODULE), their own build
+# of the routine, used in place of the one built from math/ by the
+# libraries, the example, every test and tool and the benchmarks.  Checked
+# here, at configure time, so that a wrong file stops configure with one
+# line that names it and the problem:
+#  * the path absolute and an existing file, not a directory;
+#  * one relocatable ELF object (not an archive) for the machine, word size
+#    and byte order of this build's compiler, and on PowerPC its float ABI
+#    (compared with an object it makes now);
+#  * no absolute relocation in its code, since the shared library links it;
+#  * ldexpf defined, as a function with C linkage.
+# What the routine's contract asks beyond that is the test suite's to check.
+# Sets LDEXPF_MODULE_OBJECT (the file to link), LDEXPF_MODULE_DEPENDS and
+# LDEXPF_MODULE_SHA256.
+include("${CMAKE_CURRENT_LIST_DIR}/GivenFiles.cmake")
+list(LENGTH LDEXPF_MODULE count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "LDEXPF_MODULE: '${LDEXPF_MODULE}': give one object "
+                      "module, by its absolute path")
+endif()
+ldexpf_check_given_paths(LDEXPF_MODULE "${LDEXPF_MODULE}")
+ldexpf_reference_object(reference)
+ldexpf_check_given_files(LDEXPF_MODULE checked check_given_module.py
+  "${reference}" "${CMAKE_BINARY_DIR}/module_object" "${LDEXPF_MODULE}")
+list(GET checked 0 LDEXPF_MODULE_OBJECT)
+list(GET checked 1 LDEXPF_MODULE_SHA256)
+set(LDEXPF_MODULE_DEPENDS "${LDEXPF_MODULE}")
+message(STATUS "Object module: ${LDEXPF_MODULE} sha256 ${LDEXPF_MODULE_SHA256} (given)")

@@ -1,0 +1,83 @@
+// The routine with one fault, chosen by the macro that names it: faulty
+// modules that the suite must reject, each by the check that owns its
+// fault (CMakeLists.txt says which).  Apart from the fault, each is the
+// sound routine of math/s_ldexpf.cpp: the same screens, the same calls,
+// one identification string.
+//
+//   FAULT_SIGNALLING_SCREEN   the argument's screen asks an ordered
+//                             (signalling) comparison, which raises invalid
+//                             for a quiet NaN
+//   FAULT_NEGATIVE_ZERO       the zero test reads the bits, so -0 is taken
+//                             for a non-zero and scaled
+//   FAULT_ERRNO_FIRST         __errno is called before the scaling, on
+//                             every scaled call
+//   FAULT_WRITABLE_STATIC     the bound is made on first use and kept in a
+//                             writable static: state, and a race
+
+#include <errno.h>
+
+#include "ldexpf.h"
+#include "platform.h"
+#include "s_ldexpf_ident.h"
+
+asm(".pushsection .ident,\"MS\",@progbits,1\n\t"
+    ".asciz \"" LDEXPF_IDENT "\"\n\t"
+    ".popsection");
+
+namespace {
+
+#if defined(FAULT_WRITABLE_STATIC)
+float kept_bound;
+inline float largest_finite() {
+  if (!__builtin_isgreater(kept_bound, 0.0f)) kept_bound = 0x1.fffffep127f;
+  return kept_bound;
+}
+#else
+inline float largest_finite() { return 0x1.fffffep127f; }
+#endif
+
+#if defined(FAULT_SIGNALLING_SCREEN)
+// |v| <= largest finite, asked as an ordered comparison.  PowerPC's
+// compilers ask every comparison with the quiet fcmpu, <= included, so
+// there the ordered fcmpo is written out.
+inline bool at_most_largest_signalling(float magnitude) {
+#if defined(__powerpc__) && !defined(__powerpc64__)
+  unsigned cr;
+  asm("fcmpo 7,%1,%2\n\tmfcr %0" : "=r"(cr) : "f"(magnitude), "f"(largest_finite()) : "cr7");
+  return cr & 0xa;  // CR7's LT or EQ
+#else
+  return magnitude <= largest_finite();
+#endif
+}
+#endif
+
+inline bool finite_nonzero(float v) {
+  const float magnitude = __builtin_fabsf(v);
+#if defined(FAULT_SIGNALLING_SCREEN)
+  return at_most_largest_signalling(magnitude) &&
+         __builtin_isgreater(magnitude, 0.0f);
+#elif defined(FAULT_NEGATIVE_ZERO)
+  return !(__builtin_isgreater(magnitude, largest_finite()) ||
+           __builtin_isunordered(magnitude, largest_finite())) &&
+         __builtin_bit_cast(unsigned, v) != 0;
+#else
+  return !(__builtin_isgreater(magnitude, largest_finite()) ||
+           __builtin_isunordered(magnitude, largest_finite())) &&
+         __builtin_isgreater(magnitude, 0.0f);
+#endif
+}
+
+}  // namespace
+
+extern "C" float ldexpf(float x, int n) noexcept {
+  if (__builtin_expect(!finite_nonzero(x), 0)) return x;
+#if defined(FAULT_ERRNO_FIRST)
+  int* const error_number = __errno();
+  const float r = _scalbnf(x, n);
+  if (__builtin_expect(!finite_nonzero(r), 0)) *error_number = ERANGE;
+#else
+  const float r = _scalbnf(x, n);
+  if (__builtin_expect(!finite_nonzero(r), 0)) *__errno() = ERANGE;
+#endif
+  return r;
+}
