@@ -17,6 +17,9 @@
 # with), and the clang builds:
 #   host-clang     clang
 #   powerpc-clang  clang and the powerpc group's packages
+#   clang-versions Debian's clang-15 and clang-16, with the PowerPC C
+#                  library's headers and capstone: the host suite builds
+#                  the PowerPC module with each and checks its machine code
 set -euo pipefail
 
 declare -A triples=(
@@ -41,6 +44,7 @@ packages[powerpc]+=" python3-capstone"
 packages[targets]+=" python3-capstone"
 packages[host-clang]="clang"
 packages[powerpc-clang]="clang ${packages[powerpc]}"
+packages[clang-versions]="clang-15 clang-16 libc6-dev-powerpc-cross python3-capstone python3-pyelftools"
 
 wanted=()
 for group in "$@"; do

@@ -5,23 +5,25 @@
 # with clang too; then the other configurations.  With --all-targets, the
 # opt-in targets armhf, ppc64, ppc64le and mips run too, after the four.
 # The PowerPC suite runs under qemu's models of the oldest, an embedded and
-# the newest of the classic cores (603e, e300c3, e600), with --all-targets
-# under all six.
+# the newest of the classic cores (603e, e300c3, e600) and of a Book E core
+# with the classic FPU (e500mc); with --all-targets under all nine: the six
+# classic cores and the three Book E ones.
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 targets=(powerpc s390x riscv64 aarch64)
-cores=(603e e300c3 e600)
+cores=(603e e300c3 e600 e500mc)
 case ${1-} in
   "") ;;
   --all-targets) targets+=(armhf ppc64 ppc64le mips)
-                 cores=(603e e300c3 750 7400 7457 e600) ;;
+                 cores=(603e e300c3 750 7400 7457 e600 e500mc 440epx 460exb) ;;
   *) echo "usage: $0 [--all-targets]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang fuzz
+scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang \
+  clang-versions fuzz
 
 run_preset() {
   echo "== $1${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"
