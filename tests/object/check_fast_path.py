@@ -317,7 +317,7 @@ class Walk:
     def other(self, insn):
         """Everything that neither branches nor compares floating-point
         values: what the walk knows of the registers afterwards."""
-        m, regs, pc = insn.mnemonic.rstrip("+-"), insn.regs, insn.address
+        m, regs = insn.mnemonic.rstrip("+-"), insn.regs
         if m.endswith("."):  # record forms set CR0 (CR1 for floating point)
             field = 1 if m.startswith("f") else 0
             for i in range(4):

@@ -116,49 +116,6 @@ def canonical(insn):
         return "twi" if insn.opcode == 3 else "tw"
     return name
 
-# Graphics group: the optional floating-point instructions of the classic
-# cores (GCC's -mpowerpc-gfxopt, which its -mcpu turns on for each of them).
-GRAPHICS = {"fres", "frsqrte", "fsel", "stfiwx"}
-# What each core adds to the common set.  The e300c3 (GCC's -mcpu=e300c3
-# emits none of the group; qemu's model has no frsqrte), the 440 and the 460
-# with their FPUs (GCC's -mcpu=440fp and -mcpu=464fp emit none) add nothing;
-# the e500mc adds isel.
-CORES = {
-    "603e": GRAPHICS, "e300c3": set(), "750": GRAPHICS, "7400": GRAPHICS,
-    "7457": GRAPHICS, "e600": GRAPHICS,
-    "e500mc": GRAPHICS | {"isel"}, "440epx": set(), "460exb": set(),
-}
-FLOAT_ABIS = {0: "no float ABI stated", 1: "hard float", 2: "soft float",
-              3: "single-precision hard float"}
-TAG_GNU_POWER_ABI_FP = 4
-
-
-def allowed_for(cores):
-    """The instructions every core named has, and the set's description."""
-    if not cores:
-        return ALLOWED, "the set all nine cores share (" + ", ".join(CORES) + ")"
-    extra = set.intersection(*(CORES[c] for c in cores))
-    return ALLOWED | extra, "the set of " + " and ".join(cores)
-
-
-def parse_cores(argv, environ):
-    """(cores, argv without the options), or a message for a wrong name."""
-    cores, rest = [], argv[:1]
-    args = iter(argv[1:])
-    for arg in args:
-        if arg == "--core":
-            cores.append(next(args, ""))
-        else:
-            rest.append(arg)
-    if environ.get("QEMU_CPU"):
-        cores.append(environ["QEMU_CPU"])
-    cores = [c.lower() for c in cores]
-    unknown = [c for c in cores if c not in CORES]
-    if unknown:
-        return (f"check_isa: '{unknown[0]}' is not a hard-float core of this ABI"
-                f" (the cores: {', '.join(CORES)})"), rest
-    return sorted(set(cores), key=list(CORES).index), rest
-
 
 def main(argv):
     cores, argv = parse_cores(argv, os.environ)
