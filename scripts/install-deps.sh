@@ -14,7 +14,8 @@
 #   powerpc s390x riscv64 aarch64 armhf ppc64 ppc64le mips
 #   targets  all eight of them
 # (powerpc adds capstone, which the checks of its machine code read it
-# with), and the clang builds:
+# with, and qemu-system-ppc, whose boards run the module with no operating
+# system), and the clang builds:
 #   host-clang     clang
 #   powerpc-clang  clang and the powerpc group's packages
 #   clang-versions Debian's clang-15 and clang-16, with the PowerPC C
@@ -40,8 +41,8 @@ for target in "${!triples[@]}"; do
   packages[$target]="g++-$triple binutils-$triple qemu-user googletest python3-pyelftools"
   packages[targets]+=" ${packages[$target]}"
 done
-packages[powerpc]+=" python3-capstone"
-packages[targets]+=" python3-capstone"
+packages[powerpc]+=" python3-capstone qemu-system-ppc"
+packages[targets]+=" python3-capstone qemu-system-ppc"
 packages[host-clang]="clang"
 packages[powerpc-clang]="clang ${packages[powerpc]}"
 packages[clang-versions]="clang-15 clang-16 libc6-dev-powerpc-cross python3-capstone python3-pyelftools"

@@ -1,0 +1,43 @@
+#!/bin/sh
+# run_board.sh TIMEOUT QEMU MACHINE-OPTION... -- IMAGE...: boots each image
+# on the board qemu models, with the serial console on stdout and no
+# display, network or reboot, and passes only if every run ends by itself
+# (exit status 0) within TIMEOUT seconds with a last line beginning
+# "PASS: ".  qemu's exit status alone does not tell: a run that faults and
+# resets ends with status 0 too.  Every image is run, so that a failure
+# shows what each of them said.
+set -u
+timeout_s=$1
+shift
+machine=""
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  machine="$machine $1"
+  shift
+done
+[ $# -gt 1 ] || { echo "usage: run_board.sh TIMEOUT QEMU OPTION... -- IMAGE..." >&2; exit 2; }
+shift
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+failed=0
+for image in "$@"; do
+  # shellcheck disable=SC2086  # the machine's options are words
+  timeout "$timeout_s" $machine -nographic -monitor none -no-reboot \
+    -net none -vga none -kernel "$image" </dev/null >"$out" 2>&1
+  status=$?
+  tr -d '\r' <"$out"
+  last=$(tr -d '\r' <"$out" | grep -v '^[[:space:]]*$' | tail -n 1)
+  name=${image##*/}
+  if [ "$status" -eq 124 ]; then
+    echo "board run: $name: FAIL: no end within $timeout_s s"
+    failed=1
+  elif [ "$status" -ne 0 ]; then
+    echo "board run: $name: FAIL: qemu exit status $status"
+    failed=1
+  elif [ "${last#PASS: }" = "$last" ]; then
+    echo "board run: $name: FAIL: the last line is not a PASS line"
+    failed=1
+  else
+    echo "board run: $name: passed"
+  fi
+done
+exit "$failed"
