@@ -12,7 +12,9 @@ hold binary32 bit patterns (x, and constants loaded with lfs, whose
 addresses are followed from the PC read, through the PC-relative setup of
 the table pointer and the table's relocations, to the read-only data's
 bytes), the CR bits are set by the comparisons and combined by the CR
-logic, and each conditional branch goes the way those bits say.  Addresses
+logic, or copied into a GPR (mfcr) and tested there with rotates, masks,
+logic and integer comparisons (known_bits.py keeps what is known of each
+bit), and each conditional branch goes the way those bits say.  Addresses
 are kept as sums of section addresses and a constant, so that a table
 reached by a PC-relative offset (GCC's REL16_HA/LO pair, or Clang's word of
 R_PPC_REL32 before the function) comes out as the table's own address.
