@@ -18,8 +18,11 @@
 # system), and the clang builds:
 #   host-clang     clang
 #   powerpc-clang  clang and the powerpc group's packages
-#   own-modules    clang-16 and the powerpc group's packages, for the
-#                  PowerPC modules scripts/test.sh builds by hand
+#   clang-versions Debian's clang-15 and clang-16, with the PowerPC C
+#                  library's headers and capstone: the host suite builds
+#                  the PowerPC module with each and checks its machine
+#                  code, and scripts/test.sh builds a module by hand
+#                  with clang-16
 set -euo pipefail
 
 declare -A triples=(
@@ -44,7 +47,7 @@ packages[powerpc]+=" python3-capstone qemu-system-ppc"
 packages[targets]+=" python3-capstone qemu-system-ppc"
 packages[host-clang]="clang"
 packages[powerpc-clang]="clang ${packages[powerpc]}"
-packages[own-modules]="clang-16 ${packages[powerpc]}"
+packages[clang-versions]="clang-15 clang-16 libc6-dev-powerpc-cross python3-capstone python3-pyelftools"
 
 wanted=()
 for group in "$@"; do

@@ -5,8 +5,10 @@
 # with clang too; then the other configurations.  With --all-targets, the
 # opt-in targets armhf, ppc64, ppc64le and mips run too, after the four.
 # The PowerPC suite runs under qemu's models of the oldest, an embedded and
-# the newest of the classic cores (603e, e300c3, e600), with --all-targets
-# under all six; and with three modules built elsewhere in place of ours
+# the newest of the classic cores (603e, e300c3, e600) and of a Book E core
+# with the classic FPU (e500mc); with --all-targets under all nine: the six
+# classic cores and the three Book E ones.
+# The suite runs too with three modules built elsewhere in place of ours
 # (GCC -Os, GCC -mcpu=e500mc under e500mc, Clang 16).
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
@@ -14,15 +16,16 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 targets=(powerpc s390x riscv64 aarch64)
-cores=(603e e300c3 e600)
+cores=(603e e300c3 e600 e500mc)
 case ${1-} in
   "") ;;
   --all-targets) targets+=(armhf ppc64 ppc64le mips)
-                 cores=(603e e300c3 750 7400 7457 e600) ;;
+                 cores=(603e e300c3 750 7400 7457 e600 e500mc 440epx 460exb) ;;
   *) echo "usage: $0 [--all-targets]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang own-modules fuzz
+scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang \
+  clang-versions fuzz
 
 run_preset() {
   echo "== $1${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"
@@ -53,9 +56,11 @@ run_preset host-clang
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under
 # the first core; the same build's suite then runs under each other core.
 QEMU_CPU=${cores[0]} run_preset powerpc
+# The board tests choose their boards' cores themselves, whatever QEMU_CPU
+# says: they run once, with the first core's run.
 for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
-  QEMU_CPU=$core ctest --preset powerpc -j "$jobs"
+  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E 'board|bare_metal'
 done
 # Modules built elsewhere, as integrators build theirs: this tree's source
 # compiled by hand, outside the preset's options (docs/integration.md), and
@@ -83,13 +88,20 @@ own_e500mc=$(own_module gcc-e500mc powerpc-linux-gnu-g++ -O2 -mcpu=e500mc \
              -fsignaling-nans)
 own_clang=$(own_module clang-16 clang++-16 --target=powerpc-linux-gnu -O2 \
             -ffp-exception-behavior=strict)
-for given in "$own_size|${cores[0]}" "$own_e500mc|e500mc" "$own_clang|${cores[0]}"; do
-  module=${given%|*} core=${given#*|}
+# Clang's modules meet three comparisons on a zero's path, one more than
+# the fast path allows (docs/targets.md); a given module is held to two, so
+# Clang 16's is run without that one check, which the host suite runs on it
+# with Clang's recorded bound (clang16_fast_path_test).  The module built
+# for e500mc runs on that core alone: the board tests, each on a core of
+# its own, are left to the modules built for every core.
+for given in "$own_size|${cores[0]}|^$" "$own_e500mc|e500mc|board|bare_metal" \
+             "$own_clang|${cores[0]}|^fast_path_test$"; do
+  IFS='|' read -r module core exclude <<<"$given"
   echo "== powerpc with the module $module (QEMU_CPU=$core)"
   cmake --preset powerpc "-DLDEXPF_MODULE=$module" \
     -DLDEXPF_CROSS_SWEEP_STRIDE=1021 >/dev/null
   cmake --build --preset powerpc -j "$jobs" >/dev/null
-  QEMU_CPU=$core ctest --preset powerpc -j "$jobs"
+  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E "$exclude"
 done
 cmake --preset powerpc >/dev/null
 cmake --build --preset powerpc -j "$jobs" >/dev/null

@@ -12,7 +12,9 @@ hold binary32 bit patterns (x, and constants loaded with lfs, whose
 addresses are followed from the PC read, through the PC-relative setup of
 the table pointer and the table's relocations, to the read-only data's
 bytes), the CR bits are set by the comparisons and combined by the CR
-logic, and each conditional branch goes the way those bits say.  Addresses
+logic, or copied into a GPR (mfcr) and tested there with rotates, masks,
+logic and integer comparisons (known_bits.py keeps what is known of each
+bit), and each conditional branch goes the way those bits say.  Addresses
 are kept as sums of section addresses and a constant, so that a table
 reached by a PC-relative offset (GCC's REL16_HA/LO pair, or Clang's word of
 R_PPC_REL32 before the function) comes out as the table's own address.
@@ -23,6 +25,7 @@ exits 1 if any failed."""
 
 import sys
 
+from known_bits import Bits, compared, from_cr, rotate_and_mask
 from ppc32_code import read_module, verdict
 
 ENTRY = "ldexpf"
@@ -109,7 +112,28 @@ class Walk:
         self.comparisons = 0
 
     def gpr_at(self, reg):
-        return self.gpr.get(int(reg[1:])) if reg.startswith("r") else None
+        """The address a register holds, or None."""
+        value = self.gpr.get(int(reg[1:])) if reg.startswith("r") else None
+        return value if isinstance(value, Address) else None
+
+    def bits_at(self, n):
+        """What the walk knows of the word in register n (Bits)."""
+        value = self.gpr.get(n)
+        if isinstance(value, Bits):
+            return value
+        if isinstance(value, Address) and not value.terms:
+            return Bits.exact(value.constant)
+        return Bits(0, 0)
+
+    def set_word(self, n, bits):
+        """Register n holds bits: a known word is kept as a constant."""
+        self.set_gpr(f"r{n}", Address({}, bits.value) if bits.full() else
+                     bits if bits.known else None)
+
+    def set_cr_field(self, field, lt_gt_eq):
+        # The fourth bit, SO, is copied from XER, which the walk does not know.
+        for i, bit in enumerate(list(lt_gt_eq) + [None]):
+            self.cr[4 * field + i] = bit
 
     def set_gpr(self, reg, value):
         n = int(reg[1:])
@@ -202,8 +226,75 @@ class Walk:
             return nxt
         if op in (3, 17) or (op == 31 and insn.xo == 4):  # twi, sc, tw
             return f"trap or system call at 0x{pc:x}"
-        self.other(insn)
+        if not self.integer(insn):
+            self.other(insn)
         return nxt
+
+    # The X-form logical operations by extended opcode, on Bits.
+    LOGICAL = {28: lambda a, b: a & b, 60: lambda a, b: a & ~b,
+               124: lambda a, b: ~(a | b), 284: lambda a, b: ~(a ^ b),
+               316: lambda a, b: a ^ b, 412: lambda a, b: a | ~b,
+               444: lambda a, b: a | b, 476: lambda a, b: ~(a & b)}
+    # The D-form logical operations with an unsigned immediate, by opcode:
+    # the operation, the shift of the immediate, and whether it records.
+    IMMEDIATE = {24: ("or", 0, False), 25: ("or", 16, False),
+                 26: ("xor", 0, False), 27: ("xor", 16, False),
+                 28: ("and", 0, True), 29: ("and", 16, True)}
+
+    def integer(self, insn):
+        """The integer instructions through which a comparison's result is
+        tested in a GPR: mfcr, rlwinm, the logical operations, their record
+        forms and the integer comparisons.  True if insn was one of them."""
+        op, xo, record = insn.opcode, insn.xo, insn.word & 1
+        rs, ra, rb = insn.field(21, 5), insn.field(16, 5), insn.field(11, 5)
+        if op == 31 and xo == 19:  # mfcr, or mfocrf: one field, the rest undefined
+            word = from_cr(self.cr)
+            if insn.field(20, 1):
+                fxm = insn.field(12, 8)
+                keep = sum(0xF << (4 * (7 - f)) for f in range(8) if fxm >> (7 - f) & 1)
+                word = Bits(word.known & keep, word.value)
+            self.set_word(rs, word)
+            return True
+        if op == 21:  # rlwinm[.] (and clrlwi, srwi, slwi, rotlwi, ...)
+            result = rotate_and_mask(self.bits_at(rs), rb,
+                                     insn.field(6, 5), insn.field(1, 5))
+        elif op in self.IMMEDIATE:
+            how, shift, record = self.IMMEDIATE[op]
+            imm = Bits.exact(insn.field(0, 16) << shift)
+            a = self.bits_at(rs)
+            result = {"or": a | imm, "xor": a ^ imm, "and": a & imm}[how]
+        elif op == 31 and xo in self.LOGICAL:
+            if xo == 444 and rs == rb:  # mr: the value as it is, an address too
+                self.set_gpr(f"r{ra}", self.gpr.get(rs))
+                if record:
+                    self.set_record(self.bits_at(ra))
+                return True
+            result = self.LOGICAL[xo](self.bits_at(rs), self.bits_at(rb))
+        elif op in (10, 11) or (op == 31 and xo in (0, 32)):  # cmpli, cmpi, cmp, cmpl
+            field, wide = insn.field(23, 3), insn.field(21, 1)
+            if op in (10, 11):
+                imm = insn.field(0, 16)
+                if op == 11:
+                    imm -= (1 << 16) * (imm >> 15)
+                b = Bits.exact(imm)
+            else:
+                b = self.bits_at(rb)
+            if wide:  # a 64-bit comparison: not of this 32-bit ABI
+                self.set_cr_field(field, [None, None, None])
+            else:
+                signed = op == 11 or (op == 31 and xo == 0)
+                self.set_cr_field(field, compared(self.bits_at(ra), b, signed))
+            return True
+        else:
+            return False
+        self.set_word(ra, result)
+        if record:
+            self.set_record(result)
+        return True
+
+    def set_record(self, result):
+        """A record form: CR0 from the result compared with 0 (signed)."""
+        self.set_cr_field(0, compared(result, Bits.exact(0), True))
 
     def cr_logic(self, insn):
         """The CR operations (XL form); None, or how the run ended."""
@@ -228,20 +319,13 @@ class Walk:
     def other(self, insn):
         """Everything that neither branches nor compares floating-point
         values: what the walk knows of the registers afterwards."""
-        m, regs, pc = insn.mnemonic.rstrip("+-"), insn.regs, insn.address
+        m, regs = insn.mnemonic.rstrip("+-"), insn.regs
         if m.endswith("."):  # record forms set CR0 (CR1 for floating point)
             field = 1 if m.startswith("f") else 0
             for i in range(4):
                 self.cr.pop(4 * field + i, None)
-        if m in ("mtcrf", "mtcr", "mtocrf", "mcrfs", "mcrxr") or m.startswith("cmp"):
-            field = 0
-            if regs and regs[0].startswith("cr"):
-                field = int(regs[0][2:])
-            if m.startswith("cmp"):
-                for i in range(4):
-                    self.cr.pop(4 * field + i, None)
-            else:
-                self.cr.clear()
+        if m in ("mtcrf", "mtcr", "mtocrf", "mcrfs", "mcrxr"):
+            self.cr.clear()
             return
         if m == "mflr":
             self.set_gpr(regs[0], self.lr)

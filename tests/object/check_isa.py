@@ -1,26 +1,35 @@
 #!/usr/bin/env python3
-"""check_isa.py OBJECT: checks that every instruction of every function in a
-32-bit PowerPC object lies in the instruction set that all the classic
-hard-float cores it is built for share: 603e, e300c3, 750, 7400, 7457 and
-e600.  That set is the 32-bit PowerPC user instruction set with its
-floating-point unit, without any optional or later category: no fsqrt,
-fres, frsqrte, fsel or stfiwx (optional, and absent from some of the six or
-from later embedded parts of the same ABI), no isel, mfocrf/mtocrf or
-popcntb (later categories), no 64-bit instruction, no AltiVec (the 603e, 750
-and e300c3 have none), no VSX, no SPE.
+"""check_isa.py [--core CORE]... OBJECT: checks that every instruction of
+every function in a 32-bit PowerPC object lies in the instruction set of the
+cores it is to run on, and that the module is of this hard-float ABI.
 
-The list below is of what is allowed, in capstone's spelling (it prints the
+The cores are the nine hard-float 32-bit cores of the ABI that qemu models:
+the classic 603e, e300c3, 750, 7400, 7457 and e600, and the Book E e500mc,
+440epx and 460exb.  The set they all share, the common set, is the 32-bit
+PowerPC user instruction set with its floating-point unit, without any
+optional or later category: no fsqrt, fres, frsqrte, fsel or stfiwx, no
+isel, mfocrf/mtocrf or popcntb, no 64-bit instruction, no AltiVec, VSX or
+SPE.  A core adds to it the optional instructions it has (CORES below):
+each is one that GCC's -mcpu for that core may emit, and that qemu's model
+of the core executes.  The check holds the module to the set every core
+named shares: each --core, and the QEMU_CPU in force (the core the suite's
+programs run under); with none named, to the common set.
+
+The list is of what is allowed, in capstone's spelling (it prints the
 extended mnemonics: li for addi with r0, mr for or, mflr for mfspr LR, ...).
 The branch family (bc, bclr, bcctr) is told by its opcode, as all of its
 condition encodings are common.  A record form (the mnemonic's final ".")
-is allowed with its instruction.  Prints the first failing instructions with
-their addresses, or one "ok" line per function, and exits 1 on a failure."""
+is allowed with its instruction.  A module whose Tag_GNU_Power_ABI_FP says
+another float ABI (GCC's -mcpu=440 and -mcpu=464 build soft float, with x in
+r3) fails with that ABI named; a module without the tag (Clang writes none)
+is taken for hard float, which the fast-path walk shows (x found in f1).
+Prints the first failing instructions with their addresses, or one "ok"
+line per function, and exits 1 on a failure."""
 
+import os
 import sys
 
 from ppc32_code import read_module, verdict
-
-CORES = "603e, e300c3, 750, 7400, 7457 and e600"
 
 ALLOWED = set("""
     add addc adde addi addic addis addme addze subf subfc subfe subfic subfme
@@ -46,6 +55,49 @@ ALLOWED = set("""
     sc tw twi trap sync isync eieio dcbf dcbst dcbt dcbtst dcbz icbi
 """.split())
 
+# Graphics group: the optional floating-point instructions of the classic
+# cores (GCC's -mpowerpc-gfxopt, which its -mcpu turns on for each of them).
+GRAPHICS = {"fres", "frsqrte", "fsel", "stfiwx"}
+# What each core adds to the common set.  The e300c3 (GCC's -mcpu=e300c3
+# emits none of the group; qemu's model has no frsqrte), the 440 and the 460
+# with their FPUs (GCC's -mcpu=440fp and -mcpu=464fp emit none) add nothing;
+# the e500mc adds isel.
+CORES = {
+    "603e": GRAPHICS, "e300c3": set(), "750": GRAPHICS, "7400": GRAPHICS,
+    "7457": GRAPHICS, "e600": GRAPHICS,
+    "e500mc": GRAPHICS | {"isel"}, "440epx": set(), "460exb": set(),
+}
+FLOAT_ABIS = {0: "no float ABI stated", 1: "hard float", 2: "soft float",
+              3: "single-precision hard float"}
+TAG_GNU_POWER_ABI_FP = 4
+
+
+def allowed_for(cores):
+    """The instructions every core named has, and the set's description."""
+    if not cores:
+        return ALLOWED, "the set all nine cores share (" + ", ".join(CORES) + ")"
+    extra = set.intersection(*(CORES[c] for c in cores))
+    return ALLOWED | extra, "the set of " + " and ".join(cores)
+
+
+def parse_cores(argv, environ):
+    """(cores, argv without the options), or a message for a wrong name."""
+    cores, rest = [], argv[:1]
+    args = iter(argv[1:])
+    for arg in args:
+        if arg == "--core":
+            cores.append(next(args, ""))
+        else:
+            rest.append(arg)
+    if environ.get("QEMU_CPU"):
+        cores.append(environ["QEMU_CPU"])
+    cores = [c.lower() for c in cores]
+    unknown = [c for c in cores if c not in CORES]
+    if unknown:
+        return (f"check_isa: '{unknown[0]}' is not a hard-float core of this ABI"
+                f" (the cores: {', '.join(CORES)})"), rest
+    return sorted(set(cores), key=list(CORES).index), rest
+
 
 def canonical(insn):
     """The name the allowed list knows an instruction by, or None."""
@@ -53,6 +105,8 @@ def canonical(insn):
         return "bc"
     if insn.opcode == 19 and insn.xo in (16, 528):
         return "bclr" if insn.xo == 16 else "bcctr"
+    if insn.opcode == 31 and insn.field(1, 5) == 15:  # isel, any condition bit
+        return "isel"
     if not insn.mnemonic:
         return None
     name = insn.mnemonic.rstrip("+-")
@@ -64,28 +118,40 @@ def canonical(insn):
 
 
 def main(argv):
-    module = read_module(argv, "OBJECT")
+    cores, argv = parse_cores(argv, os.environ)
+    if isinstance(cores, str):
+        print(cores, file=sys.stderr)
+        return 2
+    module = read_module(argv, "[--core CORE]... OBJECT")
     if isinstance(module, int):
         return module
     if not module.functions:
         print("FAIL: no function in the object module")
         return 1
+    allowed, which = allowed_for(cores)
     failed = 0
+    float_abi = module.attributes.get(TAG_GNU_POWER_ABI_FP)
+    other_abi = float_abi is not None and float_abi & 0x3 != 1
+    if other_abi:
+        print(f"FAIL: float ABI: Tag_GNU_Power_ABI_FP says"
+              f" {FLOAT_ABIS[float_abi & 0x3]} ({float_abi}), not hard float:"
+              f" not a module of this ABI, which takes x in f1")
+        failed += 1
     for name, (section, start, end) in sorted(module.functions.items()):
         if section not in module.executable:
             continue
         outside = []
         for insn in module.instructions(name):
-            if canonical(insn) in ALLOWED | {"bc", "bclr", "bcctr"}:
+            if canonical(insn) in allowed | {"bc", "bclr", "bcctr"}:
                 continue
             outside.append(insn)
             print(f"FAIL: {name}+0x{insn.address - start:x} (0x{insn.address:x}):"
-                  f" {insn.text()} [{insn.word:08x}] is not in the instruction set"
-                  f" all of {CORES} share")
+                  f" {insn.text()} [{insn.word:08x}] is not in {which}")
         if not outside:
-            print(f"ok: {name}: {(end - start) // 4} instructions, all in the set"
-                  f" all of {CORES} share")
+            print(f"ok: {name}: {(end - start) // 4} instructions, all in {which}")
         failed += len(outside)
+    if other_abi:
+        return verdict(failed, "failure(s): the float ABI, and any instruction outside the set")
     return verdict(failed, "instruction(s) outside the set")
 
 

@@ -18,6 +18,8 @@ import capstone
 from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
+from elf_report import gnu_attributes
+
 RELOCATION_NAMES = {1: "R_PPC_ADDR32", 18: "R_PPC_PLTREL24",
                     26: "R_PPC_REL32", 250: "R_PPC_REL16_LO",
                     252: "R_PPC_REL16_HA"}
@@ -76,6 +78,11 @@ class Module:
                 self.sections[section.name] = section.data()
                 if section["sh_flags"] & 0x4:  # SHF_EXECINSTR
                     self.executable.add(section.name)
+            # The file-wide .gnu.attributes, {tag: value}: empty when the
+            # compiler writes none (Clang's PowerPC modules).
+            attributes = elf.get_section_by_name(".gnu.attributes")
+            self.attributes = (gnu_attributes(attributes, False)
+                               if attributes is not None else {})
             symtab = elf.get_section_by_name(".symtab")
             self.functions = {}  # name -> (section, start, end)
             for sym in symtab.iter_symbols():
