@@ -80,9 +80,7 @@ class Module:
                     self.executable.add(section.name)
             # The file-wide .gnu.attributes, {tag: value}: empty when the
             # compiler writes none (Clang's PowerPC modules).
-            attributes = elf.get_section_by_name(".gnu.attributes")
-            self.attributes = (gnu_attributes(attributes, False)
-                               if attributes is not None else {})
+            self.attributes = gnu_attributes(elf)
             symtab = elf.get_section_by_name(".symtab")
             self.functions = {}  # name -> (section, start, end)
             for sym in symtab.iter_symbols():
