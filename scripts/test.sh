@@ -56,11 +56,16 @@ run_preset host-clang
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under
 # the first core; the same build's suite then runs under each other core.
 QEMU_CPU=${cores[0]} run_preset powerpc
-# The board tests choose their boards' cores themselves, whatever QEMU_CPU
-# says: they run once, with the first core's run.
+# The runs under the other cores, and with the modules built elsewhere,
+# leave out what does not run this build's module on the core: the checks
+# of the checking tools themselves (fixture layers and modules, configure's
+# checks, faulty engines, records and resumes, the identification line)
+# and the instruction count, which are the first run's.  The board tests
+# choose their boards' cores themselves, whatever QEMU_CPU says.
+not_the_module='board|bare_metal|^fixture_|^option_|_rejects_|^instruction_set_(isel|unknown|e500mc|440fp)|^path_counts_test$|_record$|_resumed|^full_sweep_|^ident_test$'
 for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
-  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E 'board|bare_metal'
+  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E "$not_the_module"
 done
 # Modules built elsewhere, as integrators build theirs: this tree's source
 # compiled by hand, outside the preset's options (docs/integration.md), and
@@ -88,14 +93,16 @@ own_e500mc=$(own_module gcc-e500mc powerpc-linux-gnu-g++ -O2 -mcpu=e500mc \
              -fsignaling-nans)
 own_clang=$(own_module clang-16 clang++-16 --target=powerpc-linux-gnu -O2 \
             -ffp-exception-behavior=strict)
+# Each runs what runs or reads the module (path counts reported, not held
+# to ours), and the board tests where the module is for every core.
 # Clang's modules meet three comparisons on a zero's path, one more than
 # the fast path allows (docs/targets.md); a given module is held to two, so
 # Clang 16's is run without that one check, which the host suite runs on it
-# with Clang's recorded bound (clang16_fast_path_test).  The module built
-# for e500mc runs on that core alone: the board tests, each on a core of
-# its own, are left to the modules built for every core.
-for given in "$own_size|${cores[0]}|^$" "$own_e500mc|e500mc|board|bare_metal" \
-             "$own_clang|${cores[0]}|^fast_path_test$"; do
+# with Clang's recorded bound (clang16_fast_path_test).
+checks_of_the_tools='^bare_metal_(reports|times)|^fixture_|^option_|_rejects_|^instruction_set_(isel|unknown|e500mc|440fp)|_record$|_resumed|^full_sweep_|^ident_test$'
+for given in "$own_size|${cores[0]}|$checks_of_the_tools" \
+             "$own_e500mc|e500mc|board|bare_metal|$checks_of_the_tools" \
+             "$own_clang|${cores[0]}|^fast_path_test$|$checks_of_the_tools"; do
   IFS='|' read -r module core exclude <<<"$given"
   echo "== powerpc with the module $module (QEMU_CPU=$core)"
   cmake --preset powerpc "-DLDEXPF_MODULE=$module" \
