@@ -3,7 +3,8 @@
 // not ours.  x * 2^n is worked out on the encoding of x in integer
 // arithmetic, rounded here in the mode the caller has set, and the flags
 // the result calls for are raised afterwards by one floating-point
-// operation that raises exactly them.  The mode is fegetround's.
+// operation that raises exactly them.  The mode is fegetround's (on
+// 32-bit PowerPC, the FPSCR's).
 //
 // On x86-64 those flags are the x87 unit's status word, not SSE's MXCSR
 // where binary32 arithmetic runs: the layer raises them as <fenv.h> defines
@@ -22,13 +23,30 @@ enum class Mode { nearest, upward, downward, toward_zero };
 
 // The rounding mode the caller has set, asked of <fenv.h>: with glibc,
 // fegetround is libm's, which the libraries bundling this layer then need.
+// On 32-bit PowerPC the layer reads the FPSCR's RN field itself: the
+// out-of-line fegetround of the cross C library reads it with mffsl, an
+// instruction of later cores that qemu's models of these cores refuse
+// (clang calls it; GCC expands fegetround inline, with mffs).
 inline Mode current_mode() {
+#if defined(__powerpc__) && !defined(__powerpc64__) && !defined(_SOFT_FLOAT)
+  double image;
+  asm volatile("mffs %0" : "=f"(image) : : "memory");
+  std::uint64_t fpscr;
+  std::memcpy(&fpscr, &image, sizeof fpscr);
+  switch (fpscr & 3) {
+    case 0: return Mode::nearest;
+    case 1: return Mode::toward_zero;
+    case 2: return Mode::upward;
+    default: return Mode::downward;
+  }
+#else
   switch (std::fegetround()) {
     case FE_UPWARD: return Mode::upward;
     case FE_DOWNWARD: return Mode::downward;
     case FE_TOWARDZERO: return Mode::toward_zero;
     default: return Mode::nearest;
   }
+#endif
 }
 
 // One operation each, whose own result is thrown away: a product far below
