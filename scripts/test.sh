@@ -27,12 +27,19 @@ esac
 scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang \
   clang-versions fuzz
 
-run_preset() {
+run_preset() {  # run_preset <preset> [ctest options...]
   echo "== $1${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs" >/dev/null
-  ctest --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs" "${@:2}"
 }
+
+# The checks of the checking tools themselves (fixture layers and modules,
+# configure's checks, faulty engines, the walk's and the instruction-set
+# check's fixtures, records and resumes, the identification line, the board
+# harness's own faults) run the module of no build: on PowerPC they run in
+# the first run of GCC's build only.
+checks_of_the_tools='^bare_metal_(reports|times)|^fixture_|^option_|_rejects_|^instruction_set_(isel|unknown|e500mc|440fp)|_record$|_resumed|^full_sweep_|^ident_test$'
 
 run_preset host
 # The host suite once more, with a platform layer not ours in place of
@@ -56,16 +63,13 @@ run_preset host-clang
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under
 # the first core; the same build's suite then runs under each other core.
 QEMU_CPU=${cores[0]} run_preset powerpc
-# The runs under the other cores, and with the modules built elsewhere,
-# leave out what does not run this build's module on the core: the checks
-# of the checking tools themselves (fixture layers and modules, configure's
-# checks, faulty engines, records and resumes, the identification line)
-# and the instruction count, which are the first run's.  The board tests
-# choose their boards' cores themselves, whatever QEMU_CPU says.
-not_the_module='board|bare_metal|^fixture_|^option_|_rejects_|^instruction_set_(isel|unknown|e500mc|440fp)|^path_counts_test$|_record$|_resumed|^full_sweep_|^ident_test$'
+# The runs under the other cores leave out, beside those, the board tests,
+# which choose their boards' cores themselves, whatever QEMU_CPU says, and
+# the instruction count, the same on every core.
+not_the_core="board|bare_metal|^path_counts_test\$|$checks_of_the_tools"
 for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
-  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E "$not_the_module"
+  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E "$not_the_core"
 done
 # Modules built elsewhere, as integrators build theirs: this tree's source
 # compiled by hand, outside the preset's options (docs/integration.md), and
@@ -99,7 +103,6 @@ own_clang=$(own_module clang-16 clang++-16 --target=powerpc-linux-gnu -O2 \
 # the fast path allows (docs/targets.md); a given module is held to two, so
 # Clang 16's is run without that one check, which the host suite runs on it
 # with Clang's recorded bound (clang16_fast_path_test).
-checks_of_the_tools='^bare_metal_(reports|times)|^fixture_|^option_|_rejects_|^instruction_set_(isel|unknown|e500mc|440fp)|_record$|_resumed|^full_sweep_|^ident_test$'
 for given in "$own_size|${cores[0]}|$checks_of_the_tools" \
              "$own_e500mc|e500mc|board|bare_metal|$checks_of_the_tools" \
              "$own_clang|${cores[0]}|^fast_path_test$|$checks_of_the_tools"; do
@@ -112,7 +115,7 @@ for given in "$own_size|${cores[0]}|$checks_of_the_tools" \
 done
 cmake --preset powerpc >/dev/null
 cmake --build --preset powerpc -j "$jobs" >/dev/null
-run_preset powerpc-clang
+run_preset powerpc-clang -E "$checks_of_the_tools"
 for target in "${targets[@]:1}"; do
   run_preset "$target"
 done
