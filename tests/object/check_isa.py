@@ -29,6 +29,7 @@ line per function, and exits 1 on a failure."""
 import os
 import sys
 
+from elf_report import POWER_ABI_FP
 from ppc32_code import read_module, verdict
 
 ALLOWED = set("""
@@ -67,8 +68,6 @@ CORES = {
     "7457": GRAPHICS, "e600": GRAPHICS,
     "e500mc": GRAPHICS | {"isel"}, "440epx": set(), "460exb": set(),
 }
-FLOAT_ABIS = {0: "no float ABI stated", 1: "hard float", 2: "soft float",
-              3: "single-precision hard float"}
 TAG_GNU_POWER_ABI_FP = 4
 
 
@@ -134,7 +133,7 @@ def main(argv):
     other_abi = float_abi is not None and float_abi & 0x3 != 1
     if other_abi:
         print(f"FAIL: float ABI: Tag_GNU_Power_ABI_FP says"
-              f" {FLOAT_ABIS[float_abi & 0x3]} ({float_abi}), not hard float:"
+              f" {POWER_ABI_FP.get(float_abi & 0x3, 'no float ABI stated')} ({float_abi}), not hard float:"
               f" not a module of this ABI, which takes x in f1")
         failed += 1
     for name, (section, start, end) in sorted(module.functions.items()):

@@ -257,10 +257,9 @@ def check_symbols_given(elf, abi, symtab, report):
                 where = "code"
         defined.append((sym.name, sym["st_info"]["type"], sym["st_info"]["bind"],
                         sym["st_other"]["visibility"], where))
-    report.expect("ldexpf the one global symbol, a function in "
-                  + ("code" if abi.entry_section == ".text" else abi.entry_section),
-                  [("ldexpf", "STT_FUNC", "STB_GLOBAL", "STV_DEFAULT",
-                    "code" if abi.entry_section == ".text" else abi.entry_section)],
+    entry = "code" if abi.entry_section == ".text" else abi.entry_section
+    report.expect(f"ldexpf the one global symbol, a function in {entry}",
+                  [("ldexpf", "STT_FUNC", "STB_GLOBAL", "STV_DEFAULT", entry)],
                   defined)
     report.expect("undefined symbols: exactly the callees"
                   + (" and " + ", ".join(abi.code_model_undefined)

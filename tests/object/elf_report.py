@@ -8,7 +8,8 @@ import sys
 
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)),
                              "..", "..", "cmake"))
-from elf_files import absolute_relocations_in_code, gnu_attributes  # noqa: E402,F401
+from elf_files import (POWER_ABI_FP, absolute_relocations_in_code,  # noqa: E402,F401
+                       gnu_attributes)
 
 
 class Report:
