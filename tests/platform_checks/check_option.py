@@ -88,6 +88,8 @@ def main(argv):
     # scaling, or its errno accessor, in the routine's place.
     public_scalbnf = renamed(module, "module_public_scalbnf.o", "_scalbnf", "scalbnf")
     libc_errno = renamed(module, "module_libc_errno.o", "__errno", "__errno_location")
+    # _scalbnf declared without extern "C": its C++ name is needed instead.
+    scalbnf_cxx_call = renamed(module, "module_scalbnf_cxx.o", "_scalbnf", "_Z8_scalbnffi")
     module_archive = os.path.join(work, "libmodule.a")
     subprocess.run([given["ar"], "qc", module_archive, module], check=True)
     with open(module, "rb") as f:
@@ -142,6 +144,11 @@ def main(argv):
          "the link would take from another library or not find: scalbnf (the "
          "C library's public scaling routine: call _scalbnf, the platform's); "
          "and does not call _scalbnf\n"),
+        ("a module that calls _scalbnf with C++ linkage", scalbnf_cxx_call, 1,
+         f"{scalbnf_cxx_call}: needs symbols beyond _scalbnf and __errno, which "
+         "the link would take from another library or not find: _Z8_scalbnffi "
+         "(_scalbnf with C++ linkage: declare it extern \"C\"); and does not "
+         "call _scalbnf\n"),
         ("a module that calls the C library's errno accessor", libc_errno, 1,
          f"{libc_errno}: needs symbols beyond _scalbnf and __errno, which the "
          "link would take from another library or not find: __errno_location "
