@@ -397,6 +397,10 @@ class Walk:
         op, xo = insn.opcode, insn.xo
         if op == 31 and xo == 144:  # mtcrf, mtocrf, mtcr
             word, fxm = self.bits_at(insn.field(21, 5)), insn.field(12, 8)
+            if insn.field(20, 1) and bin(fxm).count("1") != 1:
+                # mtocrf naming other than one field leaves those undefined.
+                word = Bits.unknown(f"a field that {self.at_pc(insn)}, naming "
+                                    "several, leaves undefined")
             for field in range(8):
                 if fxm >> (7 - field) & 1:
                     for bit in range(4 * field, 4 * field + 4):
