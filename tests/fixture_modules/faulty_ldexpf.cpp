@@ -47,7 +47,8 @@ inline float largest_finite() {
   return kept_bound;
 }
 #else
-inline float largest_finite() { return 0x1.fffffep127f; }
+// (Unused where finiteness is read from the bits.)
+[[maybe_unused]] inline float largest_finite() { return 0x1.fffffep127f; }
 #endif
 
 #if defined(FAULT_SIGNALLING_SCREEN)
