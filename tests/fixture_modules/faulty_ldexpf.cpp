@@ -18,7 +18,7 @@
 //                             finite value: the bound is gone from the
 //                             module's constants, and on PowerPC the bits
 //                             go through memory to reach a GPR
-//   FAULT_EXPORTED_HELPER     the screen is a function of its own, with C
+//   FAULT_EXPORTED_SCREEN     the screen is a function of its own, with C
 //                             linkage and global: a second global symbol
 //   FAULT_LIBC_ERRNO          the ERANGE of a zero or NaN result stored in
 //                             the C library's errno directly (<errno.h>'s
@@ -66,7 +66,7 @@ inline bool at_most_largest_signalling(float magnitude) {
 }
 #endif
 
-#if defined(FAULT_EXPORTED_HELPER)
+#if defined(FAULT_EXPORTED_SCREEN)
 }  // namespace
 extern "C" bool ldexpf_finite_nonzero(float v) noexcept {
 #else
@@ -90,7 +90,7 @@ inline bool finite_nonzero(float v) {
 #endif
 }
 
-#if defined(FAULT_EXPORTED_HELPER)
+#if defined(FAULT_EXPORTED_SCREEN)
 namespace {
 inline bool finite_nonzero(float v) { return ldexpf_finite_nonzero(v); }
 #endif
