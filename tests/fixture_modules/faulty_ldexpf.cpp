@@ -13,6 +13,10 @@
 //                             every scaled call
 //   FAULT_WRITABLE_STATIC     the bound is made on first use and kept in a
 //                             writable static: state, and a race
+//   FAULT_QUIETS_SIGNALLING   a NaN, an infinity or a zero is returned
+//                             through an addition, x + x, which is x for all
+//                             of them but a signalling NaN: that comes back
+//                             quiet
 
 #include <errno.h>
 
@@ -70,7 +74,11 @@ inline bool finite_nonzero(float v) {
 }  // namespace
 
 extern "C" float ldexpf(float x, int n) noexcept {
+#if defined(FAULT_QUIETS_SIGNALLING)
+  if (__builtin_expect(!finite_nonzero(x), 0)) return x + x;
+#else
   if (__builtin_expect(!finite_nonzero(x), 0)) return x;
+#endif
 #if defined(FAULT_ERRNO_FIRST)
   int* const error_number = __errno();
   const float r = _scalbnf(x, n);
