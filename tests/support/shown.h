@@ -19,25 +19,31 @@
 
 namespace shown {
 
-// "0x7fa00000 (signalling NaN)", "0x80000000 (-0)", "0x3f800000 (1)",
-// "0x00000001 (1.40129846e-45, subnormal)".
+// "0x7fa00000 (signalling NaN)", "0x80000000 (-0)", "0xff800000 (-infinity)",
+// "0x3f800000 (0x1.000000p+0)", "0x00000001 (0x0.000002p-126, subnormal)":
+// a finite value exactly, as a hexadecimal significand and a power of 2.
+// Integer conversions only, which the board images' formatting has too.
 inline std::string bits(std::uint32_t u) {
   const std::uint32_t magnitude = u & 0x7fffffffu;
-  const bool negative = (u >> 31) != 0;
+  const char* sign = (u >> 31) != 0 ? "-" : "+";
+  const unsigned hex = static_cast<unsigned>(u);
   char text[64];
-  if (magnitude > 0x7f800000u)
-    std::snprintf(text, sizeof text, "0x%08x (%s NaN)", static_cast<unsigned>(u),
+  if (magnitude > 0x7f800000u) {
+    std::snprintf(text, sizeof text, "0x%08x (%s NaN)", hex,
                   nan_encoding::is_signalling(u) ? "signalling" : "quiet");
-  else if (magnitude == 0x7f800000u)
-    std::snprintf(text, sizeof text, "0x%08x (%cinfinity)",
-                  static_cast<unsigned>(u), negative ? '-' : '+');
-  else if (magnitude == 0)
-    std::snprintf(text, sizeof text, "0x%08x (%c0)", static_cast<unsigned>(u),
-                  negative ? '-' : '+');
-  else
-    std::snprintf(text, sizeof text, "0x%08x (%.9g%s)", static_cast<unsigned>(u),
-                  static_cast<double>(float_of(u)),
-                  magnitude < 0x00800000u ? ", subnormal" : "");
+  } else if (magnitude == 0x7f800000u) {
+    std::snprintf(text, sizeof text, "0x%08x (%sinfinity)", hex, sign);
+  } else if (magnitude == 0) {
+    std::snprintf(text, sizeof text, "0x%08x (%s0)", hex, sign);
+  } else {
+    const int biased = static_cast<int>(magnitude >> 23);
+    const int power = biased == 0 ? -126 : biased - 127;
+    std::snprintf(text, sizeof text, "0x%08x (%s0x%d.%06xp%s%d%s)", hex,
+                  sign[0] == '-' ? "-" : "", biased == 0 ? 0 : 1,
+                  static_cast<unsigned>((magnitude & 0x7fffffu) << 1),
+                  power < 0 ? "-" : "+", power < 0 ? -power : power,
+                  biased == 0 ? ", subnormal" : "");
+  }
   return text;
 }
 
