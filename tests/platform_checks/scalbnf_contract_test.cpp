@@ -30,6 +30,7 @@
 #include "ldexpf_model.h"
 #include "platform.h"
 #include "scalbnf_faults.h"
+#include "shown.h"
 
 // The platform under test, as its reports name it: defined for each
 // program, beside the platform's objects it is linked with.
@@ -131,14 +132,14 @@ class Checker {
     char line[768];
     std::snprintf(
         line, sizeof line,
-        "platform %s: _scalbnf(x=0x%08x, n=%d) rounding %s: got 0x%08x "
-        "flags %s errno %s; the contract wants 0x%08x flags %s errno "
+        "platform %s: _scalbnf(x=%s, n=%d) rounding %s: got %s "
+        "flags %s errno %s; the contract wants %s flags %s errno "
         "unchanged%s",
-        platform_name, static_cast<unsigned>(x), static_cast<int>(n),
-        fp::name(mode), static_cast<unsigned>(got),
+        platform_name, shown::bits(x).c_str(), static_cast<int>(n),
+        fp::name(mode), shown::bits(got).c_str(),
         fp::flag_names(flags).c_str(),
-        error == sentinel ? "unchanged" : std::to_string(error).c_str(),
-        static_cast<unsigned>(want.bits), fp::flag_names(want.flags).c_str(),
+        error == sentinel ? "unchanged" : shown::error_number(error).c_str(),
+        shown::bits(want.bits).c_str(), fp::flag_names(want.flags).c_str(),
         shows.c_str());
     ADD_FAILURE() << line;
   }
