@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# test.sh [--all-targets]: runs the whole test suite: the host build, once
+# test.sh [-j N] [--all-targets]: runs the whole test suite: the host build, once
 # with our platform layer and once with a fixture's, and with clang; the
 # cross targets powerpc, s390x, riscv64 and aarch64 under qemu, PowerPC
 # with clang too; then the other configurations.  With --all-targets, the
@@ -10,19 +10,27 @@
 # classic cores and the three Book E ones.
 # The suite runs too with three modules built elsewhere in place of ours
 # (GCC -Os, GCC -mcpu=e500mc under e500mc, Clang 16 with the secure PLT).
+# Builds and tests run N jobs at a time: -j N, or LDEXPF_TEST_JOBS=N, or
+# else one for each core (nproc).
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${LDEXPF_TEST_JOBS:-$(nproc)}
 
 targets=(powerpc s390x riscv64 aarch64)
 cores=(603e e300c3 e600 e500mc)
-case ${1-} in
-  "") ;;
-  --all-targets) targets+=(armhf ppc64 ppc64le mips)
-                 cores=(603e e300c3 750 7400 7457 e600 e500mc 440epx 460exb) ;;
-  *) echo "usage: $0 [--all-targets]" >&2; exit 2 ;;
-esac
+usage() { echo "usage: $0 [-j N] [--all-targets]" >&2; exit 2; }
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    -j) [[ $# -ge 2 ]] || usage; jobs=$2; shift 2 ;;
+    -j*) jobs=${1#-j}; shift ;;
+    --all-targets) targets+=(armhf ppc64 ppc64le mips)
+                   cores=(603e e300c3 750 7400 7457 e600 e500mc 440epx 460exb)
+                   shift ;;
+    *) usage ;;
+  esac
+done
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "$0: the job count must be a positive integer, not '$jobs'" >&2; exit 2; }
 
 scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang \
   clang-versions fuzz
@@ -39,7 +47,23 @@ run_preset() {  # run_preset <preset> [ctest options...]
 # check's fixtures, records and resumes, the identification line, the board
 # harness's own faults) run the module of no build: on PowerPC they run in
 # the first run of GCC's build only.
-checks_of_the_tools='^bare_metal_(reports|times)|^fixture_|^option_|_rejects_|^instruction_set_(isel|unknown|e500mc|440fp|base_set)|_record$|_resumed|^full_sweep_|^ident_test$'
+tool_checks=('^bare_metal_(reports|times|runner)_' '^fixture_' '^option_'
+             '^protocol_sweep_rejects_' '_rejects_'
+             '^instruction_set_(isel|unknown|e500mc|440fp|base_set)' '_record$'
+             '_resumed' '^full_sweep_' '^ident_test$')
+checks_of_the_tools=$(IFS='|'; echo "${tool_checks[*]}")
+
+# Every pattern the runs below leave tests out by must select some test of
+# the build it is used on: an exclusion by a pattern that selects nothing
+# (a folder of tests no longer added, tests renamed) would pass unnoticed.
+selects_tests() {  # selects_tests <preset> <pattern>...
+  local pattern listed
+  for pattern in "${@:2}"; do
+    listed=$(ctest --preset "$1" -N -R "$pattern")
+    grep -q '^Total Tests: [1-9]' <<<"$listed" ||
+      { echo "$0: no test of the $1 build matches '$pattern'" >&2; return 1; }
+  done
+}
 
 run_preset host
 # The host suite once more, with a platform layer not ours in place of
@@ -63,6 +87,8 @@ run_preset host-clang
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under
 # the first core; the same build's suite then runs under each other core.
 QEMU_CPU=${cores[0]} run_preset powerpc
+selects_tests powerpc "${tool_checks[@]}" board bare_metal '^path_counts_test$' \
+  '^fast_path_test$'
 # The runs under the other cores leave out, beside those, the board tests,
 # which choose their boards' cores themselves, whatever QEMU_CPU says, and
 # the instruction count, the same on every core.

@@ -13,6 +13,7 @@
 #include "bits.h"
 #include "fp_env.h"
 #include "fp_modes.h"
+#include "shown.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(FpEnv, EachFlagRaisedIsReadAndClearedAgain) {
   for (const Raising& r : raisings) {
     SCOPED_TRACE(r.what);
     clear_flags();
-    ASSERT_EQ(raised_flags(), none);
+    ASSERT_EQ(FlagSet{raised_flags()}, FlagSet{none});
     perform(r);
     EXPECT_EQ(flag_names(raised_flags()), flag_names(r.flags));
     clear_flags();
@@ -97,7 +98,7 @@ TEST(FpEnv, AStateBringsBackItsModeAndNoFlagAndLeavesTheRestAlone) {
       EXPECT_EQ(flag_names(raised_flags()),
                 flag_names(invalid | overflow | inexact));
       clear_flags();
-      EXPECT_EQ(raised_flags(), none);
+      EXPECT_EQ(FlagSet{raised_flags()}, FlagSet{none});
       EXPECT_STREQ(name(observed_rounding()), name(other));
 
       // Restoring brings back the saved mode with no flag raised.

@@ -11,6 +11,7 @@
 
 #include "bits.h"
 #include "ldexpf_model.h"
+#include "shown.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ void expect_agree(std::uint32_t x, std::int32_t n, Rounding r) {
   const model::Outcome want = mpfr_scale(x, n, r);
   const model::Outcome got = model::scalbnf(x, n, r);
   if (got == want) return;
-  ADD_FAILURE() << std::hex << "x=0x" << x << std::dec << " n=" << n << " "
-                << name(r) << ": model 0x" << std::hex << got.bits << " "
-                << flag_names(got.flags) << ", MPFR 0x" << want.bits << " "
-                << flag_names(want.flags);
+  ADD_FAILURE() << "x=" << shown::bits(x) << " n=" << n << " " << name(r)
+                << ": model " << shown::bits(got.bits) << " "
+                << flag_names(got.flags) << ", MPFR " << shown::bits(want.bits)
+                << " " << flag_names(want.flags);
 }
 
 bool finite_non_zero(std::uint32_t x) {

@@ -10,6 +10,7 @@
 #include "fp_modes.h"
 #include "nan_encoding.h"
 #include "observed_call.h"
+#include "shown.h"
 
 namespace {
 
@@ -124,9 +125,9 @@ TEST(OutcomeTable, ResultErrnoAndFlagsInEveryRoundingMode) {
       const Observed got = observe_ldexpf(c.x, c.n, mode, sentinel);
       const Expected& want = c.by_mode[m];
       SCOPED_TRACE(testing::Message() << c.what << ", " << name(mode));
-      EXPECT_EQ(got.bits, want.bits) << std::hex << "got 0x" << got.bits
-                                     << " want 0x" << want.bits;
-      EXPECT_EQ(got.error_number, want.erange ? ERANGE : sentinel);
+      EXPECT_EQ(Bits{got.bits}, Bits{want.bits});
+      EXPECT_EQ(ErrorNumber{got.error_number},
+                ErrorNumber{want.erange ? ERANGE : sentinel});
       EXPECT_EQ(flag_names(got.flags), flag_names(c.flags));
     }
 }

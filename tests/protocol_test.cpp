@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bits.h"
 #include "ldexpf.h"
 #include "recording_platform.h"
+#include "shown.h"
 
 namespace {
 
@@ -32,11 +34,10 @@ TEST(Protocol, NaNInfinityAndZeroReturnAtOnceUntouched) {
     for (int n : exponents) {
       recording::reset(0x3f800000, sentinel);
       const std::uint32_t r = bits_of(ldexpf(float_of(x), n));
-      SCOPED_TRACE(testing::Message() << std::hex << "x=0x" << x << std::dec
-                                      << " n=" << n);
-      EXPECT_EQ(r, x);
-      EXPECT_EQ(recording::log().count, 0);
-      EXPECT_EQ(recording::error_number(), sentinel);
+      SCOPED_TRACE(testing::Message() << "x=" << shown::bits(x) << " n=" << n);
+      EXPECT_EQ(Bits{r}, Bits{x});
+      EXPECT_EQ(recording::callees(), std::vector<Callee>());
+      EXPECT_EQ(ErrorNumber{recording::error_number()}, ErrorNumber{sentinel});
     }
 }
 
@@ -49,15 +50,13 @@ TEST(Protocol, FiniteNonZeroIsScaledOnceWithArgumentsUnchanged) {
     for (int n : exponents) {
       recording::reset(chosen, sentinel);
       const std::uint32_t r = bits_of(ldexpf(float_of(x), n));
-      SCOPED_TRACE(testing::Message() << std::hex << "x=0x" << x << std::dec
-                                      << " n=" << n);
-      EXPECT_EQ(r, chosen);
+      SCOPED_TRACE(testing::Message() << "x=" << shown::bits(x) << " n=" << n);
+      EXPECT_EQ(Bits{r}, Bits{chosen});
       const recording::Log& log = recording::log();
-      ASSERT_EQ(log.count, 1);
-      EXPECT_EQ(log.calls[0].callee, Callee::scalbnf);
-      EXPECT_EQ(log.calls[0].x_bits, x);
+      ASSERT_EQ(recording::callees(), std::vector<Callee>(1, Callee::scalbnf));
+      EXPECT_EQ(Bits{log.calls[0].x_bits}, Bits{x});
       EXPECT_EQ(log.calls[0].n, n);
-      EXPECT_EQ(recording::error_number(), sentinel);
+      EXPECT_EQ(ErrorNumber{recording::error_number()}, ErrorNumber{sentinel});
     }
 }
 
@@ -81,18 +80,21 @@ TEST(Protocol, ResultIsReturnedAndOnlyOutOfRangeStoresErange) {
   for (const Case& c : cases) {
     recording::reset(c.result, sentinel);
     const std::uint32_t r = bits_of(ldexpf(1.0f, 7));
-    SCOPED_TRACE(testing::Message() << std::hex << "result=0x" << c.result);
-    EXPECT_EQ(r, c.result);
+    SCOPED_TRACE(testing::Message() << "result=" << shown::bits(c.result));
+    EXPECT_EQ(Bits{r}, Bits{c.result});
     const recording::Log& log = recording::log();
-    ASSERT_EQ(log.count, c.range_error ? 2 : 1);
-    EXPECT_EQ(log.calls[0].callee, Callee::scalbnf);
-    EXPECT_EQ(log.calls[0].error_number, sentinel);
+    const std::vector<Callee> want =
+        c.range_error
+            ? std::vector<Callee>{Callee::scalbnf, Callee::errno_accessor}
+            : std::vector<Callee>{Callee::scalbnf};
+    ASSERT_EQ(recording::callees(), want);
+    EXPECT_EQ(ErrorNumber{log.calls[0].error_number}, ErrorNumber{sentinel});
     if (c.range_error) {
-      EXPECT_EQ(log.calls[1].callee, Callee::errno_accessor);
-      EXPECT_EQ(log.calls[1].error_number, sentinel);  // nothing stored early
-      EXPECT_EQ(recording::error_number(), erange);
+      // nothing stored early
+      EXPECT_EQ(ErrorNumber{log.calls[1].error_number}, ErrorNumber{sentinel});
+      EXPECT_EQ(ErrorNumber{recording::error_number()}, ErrorNumber{erange});
     } else {
-      EXPECT_EQ(recording::error_number(), sentinel);
+      EXPECT_EQ(ErrorNumber{recording::error_number()}, ErrorNumber{sentinel});
     }
   }
 }

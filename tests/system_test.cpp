@@ -14,6 +14,7 @@
 #include "bits.h"
 #include "fp_env.h"
 #include "nan_encoding.h"
+#include "shown.h"
 
 // Kept out of line and out of interprocedural analysis, so that each call
 // really passes its argument and its result through the registers (or the
@@ -80,7 +81,7 @@ TEST(System, KnownPatternsDecodeToKnownValues) {
   EXPECT_EQ(float_from_word(0x40490fdb), 0x1.921fb6p+1f);  // pi to float
   EXPECT_EQ(float_from_word(0x00000001), 0x1p-149f);       // smallest subnormal
   EXPECT_EQ(float_from_word(0xff7fffff), -0x1.fffffep127f);
-  EXPECT_EQ(word_from_float(-2.0f), 0xc0000000u);
+  EXPECT_EQ(Bits{word_from_float(-2.0f)}, Bits{0xc0000000u});
 }
 
 TEST(System, FloatsKeepTheirBitsThroughACall) {
@@ -95,9 +96,8 @@ TEST(System, FloatsKeepTheirBitsThroughACall) {
       0x7f800000, 0xff800000, 0x00000000, 0x80000000,
       0x00000001, 0x807fffff, 0x7f7fffff, 0x3f800000};
   for (std::uint32_t u : patterns) {
-    EXPECT_EQ(word_from_float(pass_through(float_from_word(u))), u)
-        << std::hex << "0x" << u;
-    EXPECT_EQ(bits_of(pass_through(float_of(u))), u) << std::hex << "0x" << u;
+    EXPECT_EQ(Bits{word_from_float(pass_through(float_from_word(u)))}, Bits{u});
+    EXPECT_EQ(Bits{bits_of(pass_through(float_of(u)))}, Bits{u});
   }
 }
 
@@ -118,9 +118,9 @@ TEST(System, ProgramStartsRoundingToNearest) {
   // nearer the upper: only rounding to nearest rounds both signs away from
   // zero.  1 + 2^-24 is a tie: to nearest (even) it goes back to 1.
   volatile float one = 1.0f, above_half = 0x3p-25f, half = 0x1p-24f;
-  EXPECT_EQ(bits_of(one + above_half), 0x3f800001u);
-  EXPECT_EQ(bits_of(-one - above_half), 0xbf800001u);
-  EXPECT_EQ(bits_of(one + half), 0x3f800000u);
+  EXPECT_EQ(Bits{bits_of(one + above_half)}, Bits{0x3f800001u});
+  EXPECT_EQ(Bits{bits_of(-one - above_half)}, Bits{0xbf800001u});
+  EXPECT_EQ(Bits{bits_of(one + half)}, Bits{0x3f800000u});
 }
 
 TEST(System, TheHardwareReadsNaNsAsTheCompilerDoes) {

@@ -27,6 +27,7 @@
 #include "fp_env.h"
 #include "ldexpf.h"
 #include "ldexpf_model.h"
+#include "shown.h"
 #include "sweep.h"
 
 namespace {
@@ -160,7 +161,8 @@ TEST(ThreadStress, ErrnoAndFlagsArePerThreadAndEveryCallMatchesTheModel) {
     pool.emplace_back(hammer, t, calls, std::ref(start), std::ref(reports[t]));
   for (std::thread& t : pool) t.join();
 
-  EXPECT_EQ(errno, main_sentinel) << "a thread wrote the main thread's errno";
+  EXPECT_EQ(ErrorNumber{errno}, ErrorNumber{main_sentinel})
+      << "a thread wrote the main thread's errno";
   for (const Report& r : reports) {
     SCOPED_TRACE(testing::Message() << "thread with sentinel " << r.sentinel);
     std::uint64_t total = 0;

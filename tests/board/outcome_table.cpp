@@ -17,6 +17,7 @@
 #include "ldexpf_model.h"
 #include "nan_encoding.h"
 #include "print.h"
+#include "shown.h"
 
 namespace {
 
@@ -109,12 +110,14 @@ Verdict run_checks() {
           got.error_number == want_errno)
         continue;
       if (v.mismatches++ >= shown_mismatches) continue;
-      say("FAIL: ldexpf(0x%08x, %d), %s, %s: returned 0x%08x, error number "
-          "%d, raised %s; want 0x%08x, %d, %s\n",
+      say("FAIL: ldexpf(0x%08x, %d), %s, %s: returned %s, error number "
+          "%s, raised %s; want %s, %s, %s\n",
           static_cast<unsigned>(c.x), static_cast<int>(c.n), c.what,
-          fp::name(mode), static_cast<unsigned>(got.bits), got.error_number,
-          fp::flag_names(got.flags).c_str(), static_cast<unsigned>(want.bits),
-          want_errno, fp::flag_names(want.flags).c_str());
+          fp::name(mode), shown::bits(got.bits).c_str(),
+          shown::error_number(got.error_number).c_str(),
+          fp::flag_names(got.flags).c_str(), shown::bits(want.bits).c_str(),
+          shown::error_number(want_errno).c_str(),
+          fp::flag_names(want.flags).c_str());
     }
   return v;
 }

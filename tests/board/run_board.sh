@@ -1,11 +1,13 @@
 #!/bin/sh
-# run_board.sh TIMEOUT QEMU MACHINE-OPTION... -- IMAGE...: boots each image
-# on the board qemu models, with the serial console on stdout and no
-# display, network or reboot, and passes only if every run ends by itself
-# (exit status 0) within TIMEOUT seconds with a last line beginning
-# "PASS: ".  qemu's exit status alone does not tell: a run that faults and
-# resets ends with status 0 too.  Every image is run, so that a failure
-# shows what each of them said.
+# run_board.sh TIMEOUT QEMU MACHINE-OPTION... -- [--module FILE] IMAGE...:
+# boots each image on the board qemu models, with the serial console on
+# stdout and no display, network or reboot, and passes only if every run
+# ends by itself (exit status 0) within TIMEOUT seconds with a last line
+# beginning "PASS: ".  qemu's exit status alone does not tell: a run that
+# faults and resets ends with status 0 too.  Every image is run, so that a
+# failure shows what each of them said.  --module names the object module
+# linked into the images after it: its path and sha256 are printed first,
+# "module: FILE sha256 HASH", so that a run says what it verified.
 set -u
 timeout_s=$1
 shift
@@ -14,12 +16,22 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   machine="$machine $1"
   shift
 done
-[ $# -gt 1 ] || { echo "usage: run_board.sh TIMEOUT QEMU OPTION... -- IMAGE..." >&2; exit 2; }
+[ $# -gt 1 ] || { echo "usage: run_board.sh TIMEOUT QEMU OPTION... -- [--module FILE] IMAGE..." >&2; exit 2; }
 shift
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 failed=0
+module_next=0
 for image in "$@"; do
+  if [ "$module_next" -eq 1 ]; then
+    module_next=0
+    hash=$(sha256sum <"$image") || { echo "board run: no module $image"; exit 2; }
+    echo "module: $image sha256 ${hash%% *}"
+    continue
+  elif [ "$image" = --module ]; then
+    module_next=1
+    continue
+  fi
   # shellcheck disable=SC2086  # the machine's options are words
   timeout "$timeout_s" $machine -nographic -monitor none -no-reboot \
     -net none -vga none -kernel "$image" </dev/null >"$out" 2>&1

@@ -27,6 +27,10 @@
 //                             a third symbol needed from outside
 //   FAULT_SKIP_N_ZERO         no call for n = 0, x*2^0 taken for x: the
 //                             routine branches on n
+//   FAULT_QUIETS_SIGNALLING   a NaN, an infinity or a zero is returned
+//                             through an addition, x + x, which is x for all
+//                             of them but a signalling NaN: that comes back
+//                             quiet
 
 #include <errno.h>
 
@@ -98,7 +102,11 @@ inline bool finite_nonzero(float v) { return ldexpf_finite_nonzero(v); }
 }  // namespace
 
 extern "C" float ldexpf(float x, int n) noexcept {
+#if defined(FAULT_QUIETS_SIGNALLING)
+  if (__builtin_expect(!finite_nonzero(x), 0)) return x + x;
+#else
   if (__builtin_expect(!finite_nonzero(x), 0)) return x;
+#endif
 #if defined(FAULT_SKIP_N_ZERO)
   if (n == 0) return x;
 #endif

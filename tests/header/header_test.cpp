@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bits.h"
+#include "shown.h"
 
 extern "C" float c_math_first(float, int);
 extern "C" float c_ours_first(float, int);
@@ -20,9 +21,9 @@ TEST(Header, EveryInclusionOrderCallsThisLibrary) {
   for (auto call : {c_math_first, c_ours_first, cpp_cmath_first,
                     cpp_ours_first}) {
     errno = 0;
-    EXPECT_EQ(bits_of(call(1.0f, 128)), 0x7f800000u);
-    EXPECT_EQ(errno, ERANGE);
-    EXPECT_EQ(bits_of(call(0x1p-149f, 149)), 0x3f800000u);
+    EXPECT_EQ(Bits{bits_of(call(1.0f, 128))}, Bits{0x7f800000u});
+    EXPECT_EQ(ErrorNumber{errno}, ErrorNumber{ERANGE});
+    EXPECT_EQ(Bits{bits_of(call(0x1p-149f, 149))}, Bits{0x3f800000u});
   }
 }
 

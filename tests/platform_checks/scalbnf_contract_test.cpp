@@ -3,7 +3,11 @@
 // each n, in the four rounding modes, the result must be x * 2^n correctly
 // rounded (the integer model's scalbnf), the flags raised exactly the IEEE
 // 754 ones of that one operation (inexact, underflow, overflow, nothing
-// else), and errno untouched.  NaNs, infinities and zeros never reach it.
+// else), and errno untouched.  The contract holds for every x, so zeros and
+// infinities are checked too, though ldexpf never passes one: x itself,
+// nothing raised.  NaNs are not: ldexpf never passes one either, and IEEE
+// 754 gives a NaN's scaling no one bit pattern (a quiet NaN, its payload
+// only recommended), so there are no bits to hold a layer to.
 //
 // Each violation is one line naming the platform, the case, what came back,
 // what the contract wants, and the known faults (scalbnf_faults.h) the call
@@ -26,6 +30,7 @@
 #include "ldexpf_model.h"
 #include "platform.h"
 #include "scalbnf_faults.h"
+#include "shown.h"
 
 // The platform under test, as its reports name it: defined for each
 // program, beside the platform's objects it is linked with.
@@ -127,14 +132,14 @@ class Checker {
     char line[768];
     std::snprintf(
         line, sizeof line,
-        "platform %s: _scalbnf(x=0x%08x, n=%d) rounding %s: got 0x%08x "
-        "flags %s errno %s; the contract wants 0x%08x flags %s errno "
+        "platform %s: _scalbnf(x=%s, n=%d) rounding %s: got %s "
+        "flags %s errno %s; the contract wants %s flags %s errno "
         "unchanged%s",
-        platform_name, static_cast<unsigned>(x), static_cast<int>(n),
-        fp::name(mode), static_cast<unsigned>(got),
+        platform_name, shown::bits(x).c_str(), static_cast<int>(n),
+        fp::name(mode), shown::bits(got).c_str(),
         fp::flag_names(flags).c_str(),
-        error == sentinel ? "unchanged" : std::to_string(error).c_str(),
-        static_cast<unsigned>(want.bits), fp::flag_names(want.flags).c_str(),
+        error == sentinel ? "unchanged" : shown::error_number(error).c_str(),
+        shown::bits(want.bits).c_str(), fp::flag_names(want.flags).c_str(),
         shows.c_str());
     ADD_FAILURE() << line;
   }
@@ -251,6 +256,21 @@ TEST(PlatformScalbnf, EveryBinadeOntoEachBoundary) {
           for (std::int32_t target : {128, 127, -126, -127, -149, -150, -151})
             checker.check(sign | biased << 23 | f, target - e, mode);
         }
+  });
+}
+
+// Both zeros and both infinities, for n at the int extremes, around the
+// decisive range and at 0: each comes back as it is, raising nothing, in
+// every mode; a layer that scaled them by a power of two made as a float
+// would meet 0 * infinity.
+TEST(PlatformScalbnf, ZerosAndInfinitiesComeBackAsTheyAre) {
+  Checker checker;
+  const std::uint32_t xs[] = {0x00000000, 0x80000000, 0x7f800000, 0xff800000};
+  const std::int32_t ns[] = {INT_MIN, -1000, -278, -150, -1, 0,
+                             1,       128,   277,  1000, INT_MAX};
+  in_every_mode(checker, [&](fp::Rounding mode) {
+    for (std::uint32_t x : xs)
+      for (std::int32_t n : ns) checker.check(x, n, mode);
   });
 }
 

@@ -9,6 +9,7 @@
 #include "ldexpf.h"
 #include "nan_encoding.h"
 #include "recording_platform.h"
+#include "shown.h"
 
 // Flags are read as the model sweep reads them (tests/sweep/sweep.cpp):
 // calls expected to raise none are checked in batches by one read, since
@@ -55,7 +56,7 @@ Expected expected(const Inputs& in) {
 // printf's formatting into a string, the format checked by the compiler.
 __attribute__((format(printf, 1, 2))) std::string say(const char* format,
                                                       ...) {
-  char text[160];
+  char text[200];
   std::va_list values;
   va_start(values, format);
   std::vsnprintf(text, sizeof text, format, values);
@@ -66,11 +67,10 @@ __attribute__((format(printf, 1, 2))) std::string say(const char* format,
 // The expectations on a call, in the order they are checked.
 enum class Fault {
   none,
-  call_count,           // as many platform calls as the protocol wants
-  first_callee,         // the first of them to _scalbnf
+  callees,              // the calls the protocol wants, in its order:
+                        // _scalbnf, then __errno for a range error
   scalbnf_arguments,    // with x and n as received
   errno_before_scalbnf, // nothing stored before _scalbnf was called
-  second_callee,        // the second to __errno
   errno_before_errno,   // nothing stored before __errno was called
   errno_after,          // ERANGE after a range error, the sentinel otherwise
   result,               // r returned, or x where nothing was called
@@ -81,22 +81,72 @@ enum class Fault {
 // builds no text.
 Fault fault(const Inputs& in, const Expected& want, std::uint32_t bits) {
   const recording::Log& log = recording::log();
-  if (log.count != want.calls) return Fault::call_count;
+  if (log.count != want.calls) return Fault::callees;
+  if (want.calls >= 1 && log.calls[0].callee != Callee::scalbnf)
+    return Fault::callees;
+  if (want.calls == 2 && log.calls[1].callee != Callee::errno_accessor)
+    return Fault::callees;
   if (want.calls >= 1) {
     const recording::Call& c = log.calls[0];
-    if (c.callee != Callee::scalbnf) return Fault::first_callee;
     if (c.x_bits != in.x || c.n != in.n) return Fault::scalbnf_arguments;
     if (c.error_number != sentinel) return Fault::errno_before_scalbnf;
   }
   if (want.calls == 2) {
     const recording::Call& c = log.calls[1];
-    if (c.callee != Callee::errno_accessor) return Fault::second_callee;
     if (c.error_number != sentinel) return Fault::errno_before_errno;
   }
   if (recording::error_number() != (want.calls == 2 ? ERANGE : sentinel))
     return Fault::errno_after;
   if (bits != want.bits) return Fault::result;
   return Fault::none;
+}
+
+// The input whose class decides the protocol's path, by that class: x
+// where nothing is to be called, r otherwise.
+std::string the_case(const Inputs& in, const Expected& want) {
+  const std::uint32_t v = want.calls == 0 ? in.x : in.r;
+  const std::uint32_t magnitude = v & 0x7fffffffu;
+  const char* kind =
+      magnitude > 0x7f800000u
+          ? (nan_encoding::is_signalling(v) ? "a signalling NaN" : "a quiet NaN")
+      : magnitude == 0x7f800000u ? (want.calls == 0 ? "an infinite" : "an overflowing")
+      : magnitude == 0           ? (want.calls == 0 ? "a zero" : "an underflowing")
+      : magnitude < 0x00800000u  ? "a subnormal"
+                                 : "a normal";
+  return say("%s %s", kind, want.calls == 0 ? "x" : "r");
+}
+
+const char* times(int k) {
+  switch (k) {
+    case 1: return "";
+    case 2: return " twice";
+    case 3: return " three times";
+  }
+  return " more than three times";
+}
+
+// Which callee was called too often, too seldom or out of turn.
+std::string callee_fault(const Inputs& in, const Expected& want) {
+  const recording::Log& log = recording::log();
+  const std::string which = the_case(in, want);
+  if (log.count > recording::max_calls)
+    return say("%d platform calls for %s, want %d", log.count, which.c_str(),
+               want.calls);
+  int scalbnf_calls = 0, errno_calls = 0;
+  for (int i = 0; i < log.count; ++i)
+    (log.calls[i].callee == Callee::scalbnf ? scalbnf_calls : errno_calls) += 1;
+  const int scalbnf_wanted = want.calls >= 1, errno_wanted = want.calls == 2;
+  if (scalbnf_calls > scalbnf_wanted)
+    return say("_scalbnf called%s for %s", times(scalbnf_calls),
+               which.c_str());
+  if (scalbnf_calls < scalbnf_wanted)
+    return say("_scalbnf not called for x = %s, n = %d",
+               shown::bits(in.x).c_str(), static_cast<int>(in.n));
+  if (errno_calls > errno_wanted)
+    return say("__errno called%s for %s", times(errno_calls), which.c_str());
+  if (errno_calls < errno_wanted)
+    return say("__errno not called for %s", which.c_str());
+  return say("__errno called before _scalbnf for %s", which.c_str());
 }
 
 // The fault in words, with what the call just made showed.
@@ -107,27 +157,27 @@ std::string describe(Fault f, const Inputs& in, const Expected& want,
   const recording::Call& second = log.calls[1];
   switch (f) {
     case Fault::none: return {};
-    case Fault::call_count:
-      return say("%d call(s) to the platform, want %d", log.count, want.calls);
-    case Fault::first_callee: return "first call to __errno, want _scalbnf";
+    case Fault::callees: return callee_fault(in, want);
     case Fault::scalbnf_arguments:
       return say("_scalbnf(0x%08x, %d), want _scalbnf(0x%08x, %d)",
                  static_cast<unsigned>(first.x_bits), first.n,
                  static_cast<unsigned>(in.x), static_cast<int>(in.n));
     case Fault::errno_before_scalbnf:
-      return say("error number %d when _scalbnf was called, want the "
-                 "sentinel %d", first.error_number, sentinel);
-    case Fault::second_callee: return "second call to _scalbnf, want __errno";
+      return say("error number %s when _scalbnf was called, want the "
+                 "sentinel %s", shown::error_number(first.error_number).c_str(),
+                 shown::error_number(sentinel).c_str());
     case Fault::errno_before_errno:
-      return say("error number %d when __errno was called, want the "
-                 "sentinel %d", second.error_number, sentinel);
+      return say("error number %s when __errno was called, want the "
+                 "sentinel %s", shown::error_number(second.error_number).c_str(),
+                 shown::error_number(sentinel).c_str());
     case Fault::errno_after:
-      return say("error number %d after the call, want %d",
-                 recording::error_number(),
-                 want.calls == 2 ? ERANGE : sentinel);
+      return say("error number %s after the call for %s, want %s",
+                 shown::error_number(recording::error_number()).c_str(),
+                 the_case(in, want).c_str(),
+                 shown::error_number(want.calls == 2 ? ERANGE : sentinel).c_str());
     case Fault::result:
-      return say("returned 0x%08x, want 0x%08x", static_cast<unsigned>(bits),
-                 static_cast<unsigned>(want.bits));
+      return say("returned %s, want %s", shown::bits(bits).c_str(),
+                 shown::bits(want.bits).c_str());
   }
   return {};
 }
@@ -253,13 +303,12 @@ const char* name(Swept s) {
 }
 
 std::string describe(const Mismatch& m) {
-  char line[160];
+  char line[200];
   std::snprintf(line, sizeof line,
-                "%s sweep, %s: ldexpf(0x%08x, %d), _scalbnf answering "
-                "0x%08x: ",
+                "%s sweep, %s: ldexpf(%s, %d), _scalbnf answering %s: ",
                 name(m.unit.swept), fp::name(m.mode),
-                static_cast<unsigned>(m.in.x), static_cast<int>(m.in.n),
-                static_cast<unsigned>(m.in.r));
+                shown::bits(m.in.x).c_str(), static_cast<int>(m.in.n),
+                shown::bits(m.in.r).c_str());
   return line + m.what;
 }
 

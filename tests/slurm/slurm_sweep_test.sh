@@ -11,12 +11,18 @@
 # makes progress (a unit recorded, or while the daemons start, their logs
 # growing) and ends the test at once when a daemon dies or a task fails,
 # or when nothing has moved for $stall seconds.  A slow platform layer on a
-# loaded machine only makes the test longer.
+# loaded machine only makes the test longer.  LDEXPF_SLURM_STALL=S sets
+# that limit for the waits on the sweep (default 120 s); the cluster's
+# start and stop keep theirs.  LDEXPF_SLURM_STOP=DAEMON (munged,
+# slurmctld or slurmd) stops that daemon by its pid once the cluster is up,
+# before anything is submitted: the first wait on the sweep must then end
+# on the dead daemon.
 set -euo pipefail
 script=$1 sweep=$2
 domain=(--stride 4093 --beyond 4)   # 2288 units, 16 or 17 blocks of x each
 shards=4 victim=2 units_per_shard=572
 stall=120   # seconds without progress that end a wait; a unit takes ~1 s
+sweep_stall=${LDEXPF_SLURM_STALL:-$stall}
 
 say() { echo "slurm_sweep_test: $*"; }
 skip() { say "skipped: $*"; exit 77; }
@@ -41,6 +47,7 @@ finished() { [[ -z $(squeue -h -j "$1" 2>/dev/null) ]]; }
 stop() {
   local status=$?
   set +e
+  stall=120
   # Jobs first, so that no task outlives the node daemon; a task that has
   # failed ends no wait here.
   watch_tasks=0
@@ -162,6 +169,13 @@ node_idle() { [[ $(sinfo -h -n ldexpf-node -o %T 2>/dev/null) == idle ]]; }
 wait_until log_growth "the node to come up idle" node_idle ||
   fail "the node did not come up idle: $why"
 say "cluster up: slurmctld on 127.0.0.1:$ctld_port, slurmd on :$node_port, $cpus CPUs"
+if [[ -n ${LDEXPF_SLURM_STOP-} ]]; then
+  for i in "${!daemons[@]}"; do
+    [[ ${daemons[i]} == "$LDEXPF_SLURM_STOP" ]] || continue
+    kill "${pids[i]}"
+    say "stopped $LDEXPF_SLURM_STOP (pid ${pids[i]})"
+  done
+fi
 
 records=$work/records
 submit() {
@@ -172,6 +186,7 @@ units_in() { if [[ -f $1 ]]; then grep -c -v '^#' "$1" || true; else echo 0; fi;
 has_a_unit() { (($(units_in "$1") >= 1)); }
 check() { "$sweep" --check "$records"/shard-*-of-$shards.tsv "${domain[@]}"; }
 
+stall=$sweep_stall
 job=$(submit --array=1-$shards)
 submitted+=("$job")
 say "submitted array job $job, tasks 1-$shards"

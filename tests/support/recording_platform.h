@@ -7,10 +7,18 @@
 #define LDEXPF_TESTS_RECORDING_PLATFORM_H
 
 #include <cstdint>
+#include <ostream>
+#include <vector>
 
 namespace recording {
 
 enum class Callee { scalbnf, errno_accessor };
+
+inline const char* name(Callee c) {
+  return c == Callee::scalbnf ? "_scalbnf" : "__errno";
+}
+// gtest shows a callee by its name.
+inline void PrintTo(Callee c, std::ostream* out) { *out << name(c); }
 
 struct Call {
   Callee callee;
@@ -33,6 +41,14 @@ struct Log {
 void reset(std::uint32_t scalbnf_result_bits, int error_number);
 const Log& log();
 int error_number();
+
+// The callees of the log, in the order called (the first max_calls).
+inline std::vector<Callee> callees() {
+  const Log& l = log();
+  std::vector<Callee> v;
+  for (int i = 0; i < l.count && i < max_calls; ++i) v.push_back(l.calls[i].callee);
+  return v;
+}
 
 }  // namespace recording
 

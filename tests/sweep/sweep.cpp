@@ -6,6 +6,7 @@
 #include "bits.h"
 #include "fp_env.h"
 #include "ldexpf.h"
+#include "shown.h"
 
 // Reading the flags costs far more than a call (stmxcsr alone is several
 // nanoseconds on some x86-64 cores), so they are read once per batch where
@@ -105,14 +106,15 @@ void check(std::uint64_t begin, std::uint64_t end, std::int32_t n,
 }
 
 std::string describe(const Mismatch& m) {
-  char line[256];
+  char line[384];
   std::snprintf(line, sizeof line,
-                "%s x=0x%08x n=%d: got 0x%08x errno=%d flags=%s; "
-                "want 0x%08x errno=%s flags=%s",
-                fp::name(m.mode), static_cast<unsigned>(m.x),
-                static_cast<int>(m.n), static_cast<unsigned>(m.got.bits),
-                m.error_number, fp::flag_names(m.got.flags).c_str(),
-                static_cast<unsigned>(m.want.bits),
+                "%s x=%s n=%d: got %s errno=%s flags=%s; "
+                "want %s errno=%s flags=%s",
+                fp::name(m.mode), shown::bits(m.x).c_str(),
+                static_cast<int>(m.n), shown::bits(m.got.bits).c_str(),
+                shown::error_number(m.error_number).c_str(),
+                fp::flag_names(m.got.flags).c_str(),
+                shown::bits(m.want.bits).c_str(),
                 m.want.erange ? "ERANGE" : "unchanged",
                 fp::flag_names(m.want.flags).c_str());
   return line;
