@@ -14,8 +14,10 @@ traced run.  The program's copy of ldexpf must be OBJECT's: the same size
 and the same words, save those a relocation of OBJECT patches.
 
 Each trace address is mapped onto ldexpf's instructions as the kit's
-machine-code reader decodes them (ppc32_code.py).  A conditional branch
-(bc, bclr or bcctr whose BO does not say "always") was taken when the next
+machine-code reader decodes them (ppc32_code.py).  The nops that only
+align a branch target (after an instruction that never falls through, and
+the target of no branch or relocation) are named and left out: no path
+runs them.  A conditional branch (bc, bclr or bcctr whose BO does not say "always") was taken when the next
 instruction traced is not the one after it, and fell through when it is.
 
 Prints, for each program, its exit status, what it reached and what it
@@ -65,6 +67,52 @@ def conditional_branch(insn):
     if insn.opcode == 19 and insn.xo in (16, 528):
         return None if bo & 0x14 != 0x14 else False
     return False
+
+
+NOP = 0x60000000  # ori r0, r0, 0
+
+
+def branch_target(insn):
+    """Where b or bc goes, None for any other instruction."""
+    if insn.opcode == 18:
+        displacement = insn.word & 0x03FFFFFC
+        if displacement & 0x02000000:
+            displacement -= 0x04000000
+    elif insn.opcode == 16:
+        displacement = insn.word & 0xFFFC
+        if displacement & 0x8000:
+            displacement -= 0x10000
+    else:
+        return None
+    return displacement & 0xFFFFFFFF if insn.word & 2 else insn.address + displacement
+
+
+def falls_through(insn):
+    """False for a branch that always goes elsewhere and does not link."""
+    if insn.word & 1:  # LK: a call comes back
+        return True
+    if insn.opcode == 18:
+        return False
+    always = insn.field(21, 5) & 0x14 == 0x14
+    if insn.opcode == 16 or (insn.opcode == 19 and insn.xo in (16, 528)):
+        return not always
+    return True
+
+
+def alignment_padding(module, section, instructions):
+    """The nops that align a branch target: each lies after an
+    instruction that never falls through, or after another such nop, and
+    no branch and no relocation leads to it, so no path can run it."""
+    targets = {branch_target(i) for i in instructions}
+    targets |= {r.value + r.addend for r in module.relocations.values()
+                if r.section == section}
+    padding, previous = set(), None
+    for i in instructions:
+        if (i.word == NOP and previous is not None and i.address not in targets
+                and (previous.address in padding or not falls_through(previous))):
+            padding.add(i.address)
+        previous = i
+    return padding
 
 
 def linked_function(program):
@@ -144,9 +192,10 @@ class Coverage:
     """Times each instruction ran and each branch went either way, keyed by
     the instruction's offset in ldexpf."""
 
-    def __init__(self, instructions, start):
+    def __init__(self, instructions, start, padding):
         self.instructions = instructions
         self.start = start
+        self.padding = padding  # offsets of the alignment nops
         self.executed = dict.fromkeys(range(0, 4 * len(instructions), 4), 0)
         self.branches = {}  # offset -> target offset or None
         for i in instructions:
@@ -170,7 +219,7 @@ class Coverage:
                     self.taken[pc] += 1
 
     def merged(self, other):
-        both = Coverage(self.instructions, self.start)
+        both = Coverage(self.instructions, self.start, self.padding)
         for table in ("executed", "taken", "fell"):
             for k in getattr(both, table):
                 getattr(both, table)[k] = getattr(self, table)[k] + getattr(other, table)[k]
@@ -183,7 +232,7 @@ class Coverage:
         for i in self.instructions:
             at = i.address - self.start
             where = f"{ENTRY}+0x{at:x} (0x{i.address:x}): {i.text()}"
-            if not self.executed[at]:
+            if not self.executed[at] and at not in self.padding:
                 found.append(f"not executed: {where}")
             if at in self.branches:
                 if not self.taken[at]:
@@ -193,11 +242,12 @@ class Coverage:
         return found
 
     def summary(self):
-        ran = sum(1 for v in self.executed.values() if v)
+        ran = sum(1 for at, v in self.executed.items()
+                  if v and at not in self.padding)
         both = sum(1 for b in self.branches if self.taken[b] and self.fell[b])
         outcomes = sum(1 for b in self.branches if self.taken[b]) + \
             sum(1 for b in self.branches if self.fell[b])
-        return ran, len(self.executed), both, len(self.branches), outcomes
+        return ran, len(self.executed) - len(self.padding), both, len(self.branches), outcomes
 
 
 def percent(part, whole):
@@ -217,10 +267,14 @@ def main(argv):
         fail_usage(f"{path} does not define {ENTRY}")
     section, start, end = module.functions[ENTRY]
     instructions = module.instructions(ENTRY)
-    total = Coverage(instructions, start)
+    padding = {a - start for a in alignment_padding(module, section, instructions)}
+    total = Coverage(instructions, start, padding)
     failed = 0
-    print(f"coverage of {ENTRY} in {path}: {len(instructions)} instructions, "
-          f"{len(total.branches)} conditional branches")
+    print(f"coverage of {ENTRY} in {path}: {len(instructions) - len(padding)} "
+          f"instructions, {len(total.branches)} conditional branches")
+    for at in sorted(padding):
+        print(f"left out: {ENTRY}+0x{at:x} (0x{at + start:x}): nop, alignment "
+              "padding that no path reaches")
     for program in programs:
         status, pcs, linked = trace(program, emulator)
         name = os.path.basename(program)
@@ -233,7 +287,7 @@ def main(argv):
             print(f"FAIL: {name} exited with status {status}: its coverage is "
                   "no evidence")
             failed += 1
-        own = Coverage(instructions, start)
+        own = Coverage(instructions, start, padding)
         own.add(pcs)
         total = total.merged(own)
         ran, n, both, branches, outcomes = own.summary()
@@ -251,7 +305,9 @@ def main(argv):
             if relocation:
                 text += f" <{relocation.symbol}>"
         line = f"  {ENTRY}+0x{at:03x}  {text:34} {total.executed[at]:7}"
-        if at in total.branches:
+        if at in padding:
+            line += "  (padding)"
+        elif at in total.branches:
             line += f"  {total.taken[at]:5}  {total.fell[at]:5}"
         print(line)
     ran, n, both, branches, _ = total.summary()
