@@ -171,12 +171,15 @@ def record_summary(path, hashes):
     def column(name):
         at = columns.index(name)
         return [u[at] for u in units]
-    strides = sorted({int(s) for s in column("stride")})
+    strides = {}
+    for stride in column("stride"):
+        strides[stride] = strides.get(stride, 0) + 1
     return {"record": os.path.basename(path), "kind": kind.strip(),
             "units": len(units),
             "cases": sum(int(c) for c in column("cases")),
             "mismatches": sum(int(c) for c in column("mismatches")),
-            "strides": strides,
+            "units by stride": [[int(k), v] for k, v in
+                                sorted(strides.items(), key=lambda i: int(i[0]))],
             "named": "code identity" if not any(
                 h in line for line in runs for h in hashes[:1]) else "sha256"}
 
@@ -383,12 +386,12 @@ def write(ctx, tests):
     add("## Records that cover the module's code")
     add("")
     if ctx["records"]:
-        add("| record | kind | units | cases | mismatches | strides | matched by |")
+        add("| record | kind | units (stride 1: whole) | cases | mismatches | matched by |")
         add("|---|---|---|---|---|---|---|")
         for r in ctx["records"]:
-            add(f"| `verification/{r['record']}` | {r['kind']} | {r['units']} | "
-                f"{r['cases']} | {r['mismatches']} | "
-                f"{', '.join(str(s) for s in r['strides'])} | {r['named']} |")
+            strides = ", ".join(f"{n} at stride {k}" for k, n in r["units by stride"])
+            add(f"| `verification/{r['record']}` | {r['kind']} | {r['units']}: "
+                f"{strides} | {r['cases']} | {r['mismatches']} | {r['named']} |")
     else:
         add("No record in `verification/` names this module's sha256"
             + (" or code identity" if module["code identity"] else "")
