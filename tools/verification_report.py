@@ -387,7 +387,7 @@ def write(ctx, tests):
     add("")
     if ctx["records"]:
         add("| record | kind | units (stride 1: whole) | cases | mismatches | matched by |")
-        add("|---|---|---|---|---|---|---|")
+        add("|---|---|---|---|---|---|")
         for r in ctx["records"]:
             strides = ", ".join(f"{n} at stride {k}" for k, n in r["units by stride"])
             add(f"| `verification/{r['record']}` | {r['kind']} | {r['units']}: "
