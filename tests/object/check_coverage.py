@@ -155,10 +155,10 @@ def start_code(log):
     return int(found.group(1), 16) if found else None
 
 
-def trace(program, emulator):
-    """(exit status, the addresses executed within ldexpf in order, the
-    load bias) of one run of PROGRAM."""
-    lowest, entry, linked = linked_function(program)
+def trace(program, emulator, lowest, entry, size):
+    """(exit status, output, the instructions executed within ldexpf in
+    order as offsets from its start) of one run of PROGRAM, whose lowest
+    executable segment is linked at lowest and ldexpf at entry."""
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "page")
         subprocess.run(emulator + ["-d", "page", "-D", log, program,
@@ -170,7 +170,7 @@ def trace(program, emulator):
             fail_usage(f"qemu's log of {program} names no start_code")
         bias = loaded - lowest
         first = entry + bias
-        last = first + len(linked) - 1
+        last = first + size - 1
         log = os.path.join(tmp, "trace")
         run = subprocess.run(
             emulator + ["-singlestep", "-d", "page,exec,nochain",
@@ -185,7 +185,7 @@ def trace(program, emulator):
                 m = TRACE.match(line)
                 if m:
                     pcs.append(int(m.group(1), 16) - first)
-    return run.returncode, pcs, linked
+    return run.returncode, run.stdout, pcs
 
 
 class Coverage:
@@ -276,16 +276,22 @@ def main(argv):
         print(f"left out: {ENTRY}+0x{at:x} (0x{at + start:x}): nop, alignment "
               "padding that no path reaches")
     for program in programs:
-        status, pcs, linked = trace(program, emulator)
         name = os.path.basename(program)
+        lowest, entry, linked = linked_function(program)
         differs = same_code(module, section, start, end - start, linked)
         if differs:
             print(f"FAIL: {name} does not hold this module's {ENTRY}: {differs}")
             failed += 1
             continue
+        status, output, pcs = trace(program, emulator, lowest, entry, len(linked))
         if status != 0:
             print(f"FAIL: {name} exited with status {status}: its coverage is "
-                  "no evidence")
+                  "no evidence; its output:")
+            lines = output.decode(errors="replace").splitlines()
+            for line in lines[:60]:
+                print(f"  | {line}")
+            if len(lines) > 60:
+                print(f"  | ... and {len(lines) - 60} more lines")
             failed += 1
         own = Coverage(instructions, start, padding)
         own.add(pcs)
