@@ -26,3 +26,18 @@ list(GET checked 0 LDEXPF_MODULE_OBJECT)
 list(GET checked 1 LDEXPF_MODULE_SHA256)
 set(LDEXPF_MODULE_DEPENDS "${LDEXPF_MODULE}")
 message(STATUS "Object module: ${LDEXPF_MODULE} sha256 ${LDEXPF_MODULE_SHA256} (given)")
+# Whether the records of verification/ cover its code: a module with the
+# code of a recorded one (another identification line, a compiler's banner)
+# is covered by that record's sweeps; module_covered_by_records says so too.
+file(GLOB records "${PROJECT_SOURCE_DIR}/verification/*.tsv")
+execute_process(
+  COMMAND "${LDEXPF_ELF_PYTHON}" -B "${CMAKE_CURRENT_LIST_DIR}/covering_records.py"
+          "${LDEXPF_MODULE}" ${records}
+  OUTPUT_VARIABLE coverage OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REPLACE "${PROJECT_SOURCE_DIR}/" "" coverage "${coverage}")
+string(REGEX REPLACE "^module: [^\n]*\n" "" coverage "${coverage}")
+string(REPLACE ";" "," coverage "${coverage}")
+string(REPLACE "\n" ";" coverage "${coverage}")
+foreach(line IN LISTS coverage)
+  message(STATUS "Object module: ${line}")
+endforeach()

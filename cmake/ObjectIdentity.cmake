@@ -1,15 +1,25 @@
 # cmake -DOUT=<header> -DMODULE=<object> "-DPLATFORM=<object>;..."
-#       "-DCOMPILER=<text>" -DTARGET=<text> -P ObjectIdentity.cmake
+#       "-DCOMPILER=<text>" -DTARGET=<text> -DPYTHON=<python3>
+#       -P ObjectIdentity.cmake
 # Writes <header>, naming the exact bytes a verification tool is linked
-# with: the sha256 of the routine's object module and of each object of
-# the platform layer, the compiler and the target.  Run at build time, after
-# the objects, so the hashes are those of the files linked.
-foreach(var OUT MODULE PLATFORM COMPILER TARGET)
+# with: the sha256 of the routine's object module and its code identity
+# (code_identity.py: the module without its identification sections), the
+# sha256 of each object of the platform layer, the compiler and the target.
+# Run at build time, after the objects, so the hashes are those of the
+# files linked.
+foreach(var OUT MODULE PLATFORM COMPILER TARGET PYTHON)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "ObjectIdentity.cmake: ${var} not given")
   endif()
 endforeach()
 file(SHA256 "${MODULE}" module_hash)
+execute_process(
+  COMMAND "${PYTHON}" -B "${CMAKE_CURRENT_LIST_DIR}/code_identity.py" "${MODULE}"
+  OUTPUT_VARIABLE module_code ERROR_VARIABLE why RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT module_code MATCHES "^([0-9a-f]+)  ")
+  message(FATAL_ERROR "ObjectIdentity.cmake: no code identity for ${MODULE}: ${why}")
+endif()
+set(module_code "${CMAKE_MATCH_1}")
 set(platform "")
 foreach(object IN LISTS PLATFORM)
   get_filename_component(name "${object}" NAME)
@@ -21,6 +31,7 @@ string(REPLACE "\"" "'" compiler "${COMPILER}")
 file(WRITE "${OUT}.new"
   "// Generated at build time from the objects linked; do not edit.\n"
   "#define LDEXPF_MODULE_SHA256 \"${module_hash}\"\n"
+  "#define LDEXPF_MODULE_CODE \"${module_code}\"\n"
   "#define LDEXPF_PLATFORM_SHA256 \"${platform}\"\n"
   "#define LDEXPF_COMPILER \"${compiler}\"\n"
   "#define LDEXPF_TARGET \"${TARGET}\"\n")

@@ -37,9 +37,21 @@ const float zero = 0.0f;
 // which saves that path a branch and costs the others nothing.
 inline bool finite_nonzero(float v) {
   const float magnitude = __builtin_fabsf(v);
+#if defined(__clang__)
+  // The same screen asked as the one quiet question it is: "ordered and
+  // not greater" is exactly islessequal.  Under strict exception behaviour
+  // Clang merges no comparison, so the two-question form costs it a
+  // second fcmpu and a zero would meet three comparisons; this form gives
+  // it one for the screen and one for the zero test.
+  return __builtin_islessequal(magnitude, largest_finite) &&
+         __builtin_isgreater(magnitude, zero);
+#else
+  // GCC asks both questions of one fcmpu already, and lays out the
+  // branches of this form as the paths above want them.
   return !(__builtin_isgreater(magnitude, largest_finite) ||
            __builtin_isunordered(magnitude, largest_finite)) &&
          __builtin_isgreater(magnitude, zero);
+#endif
 }
 
 }  // namespace

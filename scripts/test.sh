@@ -9,7 +9,7 @@
 # with the classic FPU (e500mc); with --all-targets under all nine: the six
 # classic cores and the three Book E ones.
 # The suite runs too with three modules built elsewhere in place of ours
-# (GCC -Os, GCC -mcpu=e500mc under e500mc, Clang 16).
+# (GCC -Os, GCC -mcpu=e500mc under e500mc, Clang 16 with the secure PLT).
 # Installs missing Debian packages when run as root, names them otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -97,16 +97,12 @@ own_size=$(own_module gcc-Os powerpc-linux-gnu-g++ -Os -fsignaling-nans \
 own_e500mc=$(own_module gcc-e500mc powerpc-linux-gnu-g++ -O2 -mcpu=e500mc \
              -fsignaling-nans)
 own_clang=$(own_module clang-16 clang++-16 --target=powerpc-linux-gnu -O2 \
-            -ffp-exception-behavior=strict)
+            -msecure-plt -ffp-exception-behavior=strict)
 # Each runs what runs or reads the module (path counts reported, not held
 # to ours), and the board tests where the module is for every core.
-# Clang's modules meet three comparisons on a zero's path, one more than
-# the fast path allows (docs/targets.md); a given module is held to two, so
-# Clang 16's is run without that one check, which the host suite runs on it
-# with Clang's recorded bound (clang16_fast_path_test).
 for given in "$own_size|${cores[0]}|$checks_of_the_tools" \
              "$own_e500mc|e500mc|board|bare_metal|$checks_of_the_tools" \
-             "$own_clang|${cores[0]}|^fast_path_test$|$checks_of_the_tools"; do
+             "$own_clang|${cores[0]}|$checks_of_the_tools"; do
   IFS='|' read -r module core exclude <<<"$given"
   echo "== powerpc with the module $module (QEMU_CPU=$core)"
   cmake --preset powerpc "-DLDEXPF_MODULE=$module" \

@@ -6,9 +6,9 @@
 // the 2^32 patterns of x.  Finished units can be appended to a record file,
 // and a later run with the same file skips the units already passed, so a
 // long run can be done in pieces.  Each run's part of the record begins with
-// the sha256 of the object module and of the platform layer's objects this
-// program is linked with; a unit counts as passed only for the module it
-// passed against.
+// the sha256 of the object module, its code identity, and the sha256 of the
+// platform layer's objects this program is linked with; a unit counts as
+// passed only for the code it passed against (sweep_record.h).
 //
 // The units can be dealt into shards (--shard K/N), one per machine or
 // batch task, each with its own record; --check then reads the records of
@@ -315,9 +315,12 @@ int main(int argc, char** argv) {
   const std::size_t skipped = std::erase_if(units, [&](const Unit& u) {
     return passed.count(key(u, o.stride)) != 0;
   });
-  if (!o.record.empty())
+  if (!o.record.empty()) {
     std::printf("sweep: %zu unit(s) already passed in %s skipped, %zu to run\n",
                 skipped, o.record.c_str(), units.size());
+    std::printf("sweep: matched on the code of %s\n",
+                record::this_program().module.c_str());
+  }
 
   const std::uint64_t blocks = patterns / block;
   const std::uint64_t blocks_per_chunk = chunk / block;

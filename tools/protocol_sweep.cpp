@@ -7,9 +7,10 @@
 // 2^32 values of the swept input.  Each block of 2^16 values runs in one
 // rounding mode, the mode turning from block to block.  Passed units can be
 // appended to a record file; a later run given the same file skips the units
-// already passed against the same module, so a long run can be done in
+// already passed against the same code, so a long run can be done in
 // pieces.  Each run's part of a record begins with the sha256 of the object
-// module and of the recording platform this program is linked with.
+// module, its code identity, and the sha256 of the recording platform this
+// program is linked with (sweep_record.h).
 
 #include <algorithm>
 #include <atomic>
@@ -183,7 +184,7 @@ std::set<std::string> passed_units(const std::string& path) {
   std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
   if (!f) return passed;
   const record::Identity ours = record::this_program();
-  char line[1024];
+  char line[4096];
   bool of_ours = false;
   while (std::fgets(line, sizeof line, f)) {
     if (std::strncmp(line, "# run started", 13) == 0)
@@ -214,9 +215,12 @@ int main(int argc, char** argv) {
   const std::size_t skipped = std::erase_if(units, [&](const Placed& p) {
     return passed.count(record_key(p.unit, o.stride)) != 0;
   });
-  if (!o.record.empty())
+  if (!o.record.empty()) {
     std::printf("protocol sweep: %zu unit(s) already passed in %s skipped, "
                 "%zu to run\n", skipped, o.record.c_str(), units.size());
+    std::printf("protocol sweep: matched on the code of %s\n",
+                record::this_program().module.c_str());
+  }
 
   std::FILE* record = nullptr;
   if (!o.record.empty()) {

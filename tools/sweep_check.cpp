@@ -56,7 +56,10 @@ int judge(const std::vector<Expected>& domain,
 
   // Every line of the domain, filed under its unit; the identities they
   // name, each once.
+  // Runs of one code may name module files of other sha256 (another
+  // identification line): each identity's files, each once.
   std::vector<record::Identity> identities;
+  std::vector<std::set<std::string>> module_files;
   std::vector<std::vector<Seen>> seen(domain.size());
   std::size_t lines = 0, outside = 0;
   bool malformed = false;
@@ -75,7 +78,11 @@ int judge(const std::vector<Expected>& domain,
       }
       std::size_t id = 0;
       while (id < identities.size() && !(identities[id] == r.runs[u.run])) ++id;
-      if (id == identities.size()) identities.push_back(r.runs[u.run]);
+      if (id == identities.size()) {
+        identities.push_back(r.runs[u.run]);
+        module_files.emplace_back();
+      }
+      module_files[id].insert(r.runs[u.run].module);
       seen[at->second].push_back({&u, &r.path, id});
     }
   }
@@ -158,8 +165,12 @@ int judge(const std::vector<Expected>& domain,
               "in %zu record(s), %zu of them outside the domain\n",
               domain.size(), static_cast<unsigned long long>(stride), lines,
               records.size(), outside);
-  if (chosen < identities.size())
+  if (chosen < identities.size()) {
     std::printf("check: under %s\n", identities[chosen].text().c_str());
+    if (module_files[chosen].size() > 1)
+      for (const std::string& file : module_files[chosen])
+        std::printf("check: the same code as %s\n", file.c_str());
+  }
   std::printf("check: %zu passed (%llu cases, 0 mismatches), %zu missing, "
               "%zu failed, %zu under other bytes only, %zu recorded more "
               "than once\n",

@@ -18,8 +18,13 @@ const char* const run_started = "# run started ";
 // What follows the run's description on its run line: the objects, then
 // the compiler and target, which describe the bytes but are not them.
 const char* const identity_text =
-    "s_ldexpf.o sha256 " LDEXPF_MODULE_SHA256 ";" LDEXPF_PLATFORM_SHA256
-    "; " LDEXPF_COMPILER "; target " LDEXPF_TARGET;
+    "s_ldexpf.o sha256 " LDEXPF_MODULE_SHA256 " code " LDEXPF_MODULE_CODE
+    ";" LDEXPF_PLATFORM_SHA256 "; " LDEXPF_COMPILER "; target " LDEXPF_TARGET;
+
+bool is_hash(const std::string& text) {
+  return text.size() == 64 &&
+         text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 std::string trim(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -33,9 +38,18 @@ bool is_object_entry(const std::string& piece) {
   const std::size_t at = piece.find(tag);
   if (at == std::string::npos || at == 0) return false;
   if (piece.find(' ') != at) return false;  // the name is one word
-  const std::string hash = piece.substr(at + tag.size());
-  return hash.size() == 64 &&
-         hash.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return is_hash(piece.substr(at + tag.size()));
+}
+
+// "<name> sha256 <64 hex digits> code <64 hex digits>": the code identity,
+// or "" for a piece of another form.
+std::string module_code_of(const std::string& piece) {
+  const std::string tag = " code ";
+  const std::size_t at = piece.rfind(tag);
+  if (at == std::string::npos || !is_object_entry(piece.substr(0, at)))
+    return "";
+  const std::string code = piece.substr(at + tag.size());
+  return is_hash(code) ? code : "";
 }
 
 // A decimal field that must be all of the text: a short or garbled line is
@@ -51,11 +65,23 @@ bool parse_field(const std::string& text, Int& out) {
   return true;
 }
 
-// The identity named by "<entry>; <entry>; ...".
+// The identity named by "<module entry>; <entry>; ...": the first entry
+// that names an object is the module's.
 Identity parse_entries(const std::string& text) {
   Identity id;
-  for (const std::string& piece : split(text, ';'))
-    if (is_object_entry(trim(piece))) id.objects.push_back(trim(piece));
+  bool first = true;
+  for (const std::string& untrimmed : split(text, ';')) {
+    const std::string piece = trim(untrimmed);
+    const std::string code = module_code_of(piece);
+    if (!is_object_entry(piece) && code.empty()) continue;
+    if (first) {
+      id.module = piece;
+      id.module_code = code;
+      first = false;
+    } else {
+      id.platform.push_back(piece);
+    }
+  }
   return id;
 }
 
@@ -87,10 +113,10 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }
 
 std::string Identity::text() const {
-  if (!known()) return "no run line (unidentified bytes)";
-  std::string joined;
-  for (const std::string& o : objects)
-    joined += (joined.empty() ? "" : "; ") + o;
+  if (module.empty()) return "no run line (unidentified bytes)";
+  std::string joined = module;
+  if (!known()) joined += " (no code identity: unidentified code)";
+  for (const std::string& o : platform) joined += "; " + o;
   return joined;
 }
 

@@ -1,16 +1,22 @@
 // The record of a full sweep: a text file of runs, each opened by a line
 // naming the bytes it ran against, followed by one line per finished unit.
 //
-//   # run started <UTC>, <T> threads, <U> units; <obj> sha256 <hex>; ...;
+//   # run started <UTC>, <T> threads, <U> units;
+//     s_ldexpf.o sha256 <hex> code <hex>; <obj> sha256 <hex>; ...;
 //     <compiler>; target <triple>                          (one line)
 //   <n> <model_n> <mode> <stride> <cases> <mismatches> <UTC>   (tabs)
 //   # run ended <UTC>: <totals>
 //
-// The first "<name> sha256 <hex>" entry of a run line is the routine's
-// object module, the others the platform layer's objects.  Every other
-// line that starts with '#' is a comment.  Reading and writing live here
-// so that every tool that keeps such a record writes and reads the same
-// thing.
+// The first entry of a run line is the routine's object module: the sha256
+// of its file and its code identity, the sha256 of the module without its
+// identification sections (.ident, .comment; cmake/code_identity.py).  The
+// other "<name> sha256 <hex>" entries are the platform layer's objects.
+// Runs ran against the same bytes when they name the same code identity
+// and the same platform objects: a module that differs only in its
+// identification line or its compiler's banner is the same code.  Every
+// other line that starts with '#' is a comment.  Reading and writing live
+// here so that every tool that keeps such a record writes and reads the
+// same thing.
 #ifndef LDEXPF_TOOLS_SWEEP_RECORD_H
 #define LDEXPF_TOOLS_SWEEP_RECORD_H
 
@@ -21,15 +27,22 @@
 
 namespace record {
 
-// The bytes a run ran against: its "<name> sha256 <hex>" entries, the
-// module's first, in the order of the run line.
+// The bytes a run ran against, as its run line names them.
 struct Identity {
-  std::vector<std::string> objects;
+  std::string module;                 // the module's entry, as written
+  std::string module_code;            // its code identity (64 hex digits)
+  std::vector<std::string> platform;  // "<name> sha256 <hex>" entries
 
-  bool operator==(const Identity&) const = default;
-  bool known() const { return !objects.empty(); }
-  // The entries joined with "; ", as in a run line; or a word saying that
-  // units came before any run line.
+  // The same code: the module's code identity and the platform objects.
+  // The module's whole sha256 is not compared.
+  bool operator==(const Identity& other) const {
+    return module_code == other.module_code && platform == other.platform;
+  }
+  // Units under a run line that names no code identity (none at all, or
+  // a module entry without one) are of unknown code.
+  bool known() const { return !module_code.empty(); }
+  // The entries joined with "; ", as in a run line; or words saying that
+  // units came before any run line, or under one without a code identity.
   std::string text() const;
 };
 
@@ -64,7 +77,7 @@ inline std::string key(const UnitLine& u) {
 
 Record read(const std::string& path);
 
-// The identity named by a run line: its "<name> sha256 <hex>" entries.
+// The identity named by a run line: its module and platform entries.
 Identity parse_identity(const std::string& run_line);
 
 // Appending to a record, each line flushed as a whole so that a run killed

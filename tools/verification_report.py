@@ -34,6 +34,11 @@ import xml.etree.ElementTree as ElementTree
 
 from elftools.elf.elffile import ELFFile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, "cmake"))
+import covering_records  # noqa: E402  (the kit's own readers, in cmake/)
+import elf_files  # noqa: E402
+
 # The properties of the contract, each with the tests that check it (a
 # pattern of test names).  A test may check several.
 PROPERTIES = [
@@ -97,10 +102,12 @@ MODULE_LINE = re.compile(r"^module: (.*) sha256 ([0-9a-f]{64})$", re.M)
 
 
 def code_identity(path):
-    """The module's code identity: the sha256 of its code, its
-    identification sections left out.  None where the kit defines none."""
-    del path
-    return None
+    """The module's code identity (elf_files.code_identity), or why it
+    cannot be taken."""
+    try:
+        return elf_files.code_identity(elf_files.elf_of(elf_files.read_file(path), path))
+    except elf_files.Problem as problem:
+        return f"(cannot be taken: {problem})"
 
 
 def sha256(path):
@@ -152,36 +159,17 @@ def configured(build, file, variable):
     return ""
 
 
-def record_summary(path, hashes):
-    """What a record of verification/ says, if a run line of it names one
-    of the hashes; None otherwise."""
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    if not lines or not lines[0].startswith("# "):
+def record_summary(path, code):
+    """What a record of verification/ holds for the module's code: the
+    units of its runs whose run lines name that code identity
+    (covering_records.py); None when it holds none."""
+    found = covering_records.covering(path, code)
+    if found is None:
         return None
-    runs = [line for line in lines if line.startswith("#")]
-    if not any(h in line for line in runs for h in hashes):
-        return None
-    kind, _, columns = lines[0][2:].partition(": ")
-    columns = columns.split("\t")
-    units = [line.split("\t") for line in lines
-             if line and not line.startswith("#")]
-    units = [u for u in units if len(u) == len(columns)]
-
-    def column(name):
-        at = columns.index(name)
-        return [u[at] for u in units]
-    strides = {}
-    for stride in column("stride"):
-        strides[stride] = strides.get(stride, 0) + 1
-    return {"record": os.path.basename(path), "kind": kind.strip(),
-            "units": len(units),
-            "cases": sum(int(c) for c in column("cases")),
-            "mismatches": sum(int(c) for c in column("mismatches")),
-            "units by stride": [[int(k), v] for k, v in
-                                sorted(strides.items(), key=lambda i: int(i[0]))],
-            "named": "code identity" if not any(
-                h in line for line in runs for h in hashes[:1]) else "sha256"}
+    kind, strides, files = found
+    return {"record": os.path.basename(path), "kind": kind,
+            "units by stride": [[k, *strides[k]] for k in sorted(strides)],
+            "run against": sorted(files)}
 
 
 def context(build):
@@ -229,10 +217,9 @@ def context(build):
                              stderr=subprocess.DEVNULL, text=True, check=False)
     if changed.stdout.strip():
         commit += ", with changes not committed"
-    hashes = [module_hash] + ([identity] if identity else [])
     records = []
     for path in sorted(glob.glob(os.path.join(source, "verification", "*.tsv"))):
-        summary = record_summary(path, hashes)
+        summary = record_summary(path, identity)
         if summary:
             records.append(summary)
     return {
@@ -308,6 +295,11 @@ def write(ctx, tests):
         problems.append("tests ran against other bytes than the module named "
                         "below: " + ", ".join(f"`{n}` (sha256 {h})"
                                               for n, h in other_bytes))
+    mismatched = [r["record"] for r in ctx["records"]
+                  if any(u[3] for u in r["units by stride"])]
+    if mismatched:
+        problems.append("records of this code hold mismatches: "
+                        + ", ".join(f"`verification/{r}`" for r in mismatched))
     if uncovered:
         problems.append("no test that passed checks: "
                         + "; ".join(uncovered))
@@ -329,9 +321,7 @@ def write(ctx, tests):
     add("|---|---|")
     add(f"| module | `{module['path']}`, {module['origin']} |")
     add(f"| module sha256 | `{module['sha256']}` |")
-    add(f"| module code identity | "
-        + (f"`{module['code identity']}`" if module["code identity"]
-           else "(not defined by this kit)") + " |")
+    add(f"| module code identity | `{module['code identity']}` |")
     for section, strings in sorted(module["identification"].items()):
         for s in strings:
             add(f"| module {section} | `{s}` |")
@@ -386,17 +376,22 @@ def write(ctx, tests):
     add("## Records that cover the module's code")
     add("")
     if ctx["records"]:
-        add("| record | kind | units (stride 1: whole) | cases | mismatches | matched by |")
+        add("The records whose runs name this module's code identity, "
+            "whatever the sha256 of the file they ran against:")
+        add("")
+        add("| record | kind | units | calls | mismatches | run against |")
         add("|---|---|---|---|---|---|")
         for r in ctx["records"]:
-            strides = ", ".join(f"{n} at stride {k}" for k, n in r["units by stride"])
-            add(f"| `verification/{r['record']}` | {r['kind']} | {r['units']}: "
-                f"{strides} | {r['cases']} | {r['mismatches']} | {r['named']} |")
+            for stride, units, cases, mismatches in r["units by stride"]:
+                how = "whole" if stride == 1 else f"at stride {stride}"
+                add(f"| `verification/{r['record']}` | {r['kind']} | {units} "
+                    f"{how} | {cases} | {mismatches} | "
+                    + "; ".join(f"`{f}`" for f in r["run against"]) + " |")
     else:
-        add("No record in `verification/` names this module's sha256"
-            + (" or code identity" if module["code identity"] else "")
-            + ": no whole sweep covers it (docs/verification.md says how to "
-            "make one).")
+        add("No record in `verification/` names this module's code identity: "
+            "no sweep covers it. A whole protocol sweep makes one: "
+            "`tools/protocol_sweep --record FILE` in a build given this "
+            "module (docs/verification.md).")
     if records:
         add("")
         add("The records checked against the domains they cover: "

@@ -337,27 +337,27 @@ _add(Abi(
 # entry size (.rodata.cst4, .rodata.cst16): Clang has no counterpart of
 # GCC's -fno-merge-constants.  The words are the same constants.
 
-# PowerPC, 32-bit, Clang: the code reaches .got2 through a word placed just
-# before ldexpf, which holds .got2's distance from that word (R_PPC_REL32,
-# resolved when the module is linked, since .got2 is the module's own); the
-# PC read (bl .+4) and that word give .got2's address.  The table holds one
-# word per constant, the address of each in .rodata.cst4.  Clang 14 writes
-# no .gnu.attributes, so there is no Tag_GNU_Power_ABI_FP to read: that the
-# module takes and returns floats in FPRs is shown by system_test, which
-# passes them through real calls, and by the fast-path walk, which finds x
-# in f1.
+# PowerPC, 32-bit, Clang, with the secure PLT (-msecure-plt, the module's
+# option: without it Clang calls through the BSS PLT, which makes a shared
+# library's PLT writable and executable).  As with GCC, the code reaches
+# .got2 from the PC (R_PPC_REL16_HA/LO), which the secure PLT's call stubs
+# need too; the table holds one word per constant, the address of each in
+# .rodata.cst4.  Clang writes no .gnu.attributes, so there is no
+# Tag_GNU_Power_ABI_FP to read: that the module takes and returns floats in
+# FPRs is shown by system_test, which passes them through real calls, and
+# by the fast-path walk, which finds x in f1.
 _add(replace(
     ABIS["ppc32"], name="ppc32-clang", float_abi=None,
     allowed=(
-        rule(".text", "R_PPC_REL32", ".got2"),
+        rule(".text", "R_PPC_REL16_HA R_PPC_REL16_LO", ".got2"),
         rule(".text", "R_PPC_PLTREL24", *CALLEES),
         rule(".got2", "R_PPC_ADDR32", ".rodata.cst4"),
         rule(".eh_frame", "R_PPC_REL32", ".text"),
     ),
     required=(
         *calls_through_plt("R_PPC_PLTREL24"),
-        ("constants reached through .got2, its distance a word in .text",
-         rule(".text", "R_PPC_REL32", ".got2")),
+        ("constants reached through .got2, from the PC",
+         rule(".text", "R_PPC_REL16_HA R_PPC_REL16_LO", ".got2")),
         (".got2 holds the addresses of the read-only data",
          rule(".got2", "R_PPC_ADDR32", ".rodata.cst4")),
     ),

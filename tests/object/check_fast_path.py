@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
-"""check_fast_path.py [--comparisons CLASS=N,...] OBJECT: on 32-bit PowerPC,
+"""check_fast_path.py OBJECT: on 32-bit PowerPC,
 follows ldexpf's machine code from its entry for a zero, an infinite and a
 NaN x and checks that each returns after at most two floating-point
 comparisons (fcmpu/fcmpo) and without any call.  As a control, a few finite
 non-zero x must reach the call to _scalbnf, so the branches are really told
-apart.  --comparisons sets another bound for a class of x (zero, infinity,
-nan).
+apart.
 
 The code is run abstractly on its instructions (ppc32_code.py): the FPRs
 hold binary32 bit patterns (x, and constants loaded with lfs, whose
@@ -409,29 +408,20 @@ class Walk:
             self.set_gpr(dst, value)
 
 
-def parse_bounds(argv):
-    bounds = {"zero": 2, "infinity": 2, "nan": 2}
-    if len(argv) > 1 and argv[1] == "--comparisons":
-        for item in argv[2].split(","):
-            name, _, value = item.partition("=")
-            if name not in bounds or not value.isdigit():
-                sys.exit(f"check_fast_path: bad bound '{item}'")
-            bounds[name] = int(value)
-        argv = argv[:1] + argv[3:]
-    return bounds, argv
+# Every class of x that needs no work: at most two comparisons.
+BOUND = 2
 
 
 def main(argv):
-    bounds, argv = parse_bounds(argv)
-    module = read_module(argv, "[--comparisons CLASS=N,...] OBJECT")
+    module = read_module(argv, "OBJECT")
     if isinstance(module, int):
         return module
     if ENTRY not in module.functions:
         print(f"FAIL: no {ENTRY} in the object module")
         return 1
     # Each argument's walk, and what it must reach: a return without a call
-    # within its class's comparisons, or (the controls) the call.
-    cases = [(name, bits, bounds[kind]) for name, bits, kind in FAST]
+    # within the bound, or (the controls) the call.
+    cases = [(name, bits, BOUND) for name, bits, _ in FAST]
     cases += [(name, bits, None) for name, bits in CONTROLS]
     failed = 0
     for name, bits, bound in cases:

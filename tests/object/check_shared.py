@@ -2,8 +2,9 @@
 """check_shared.py ABI LIBRARY: checks the shared library libldexpf.so built
 for ABI (a name in abis.py), read with pyelftools: the target's ELF file,
 loadable without text relocations (no DT_TEXTREL, no DF_TEXTREL, no dynamic
-relocation that writes into a segment mapped without write permission), and
-ldexpf the one symbol it exports.
+relocation that writes into a segment mapped without write permission),
+with no segment both writable and executable, and ldexpf the one symbol it
+exports.
 
 Code built without position independence (an object of the platform layer
 compiled without -fPIC, say) leaves the loader words to patch in the code;
@@ -20,7 +21,20 @@ from abis import ABIS
 from elf_report import Report, check_file_kind
 
 DF_TEXTREL = 0x4
+PF_X = 0x1
 PF_W = 0x2
+SHF_WRITE = 0x1
+SHF_EXECINSTR = 0x4
+# The relocations that fill a PLT slot, by machine, for naming the slots
+# of a PLT that is written and executed in place.
+PLT_SLOT_RELOCATIONS = {"EM_PPC": {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT"},
+                        "EM_X86_64": {6: "R_X86_64_GLOB_DAT",
+                                      7: "R_X86_64_JUMP_SLOT"}}
+# Why a segment of such a library is writable and executable.
+WRITABLE_CODE_CAUSES = {
+    "EM_PPC": "the BSS PLT, entries of code the loader writes, which the "
+              "linker chooses when an object calls through R_PPC_PLTREL24 "
+              "without the secure PLT's set-up (Clang without -msecure-plt)"}
 
 
 def main(argv):
@@ -52,6 +66,36 @@ def main(argv):
         report.check(any(not seg["p_flags"] & PF_W for seg in loads),
                      "a segment mapped without write permission (the code's)",
                      "every loaded segment is writable")
+
+        # No page may be both written and executed: writable code is what
+        # an attacker who can write memory needs.  Each such segment is
+        # named with its writable code sections and the relocations that
+        # write into them.
+        slot_names = PLT_SLOT_RELOCATIONS.get(elf["e_machine"], {})
+        writable_code = []
+        for number, seg in enumerate(elf.iter_segments()):
+            if seg["p_type"] != "PT_LOAD" or (seg["p_flags"] & (PF_W | PF_X)) != PF_W | PF_X:
+                continue
+            inside = [sec for sec in elf.iter_sections()
+                      if sec["sh_flags"] & (SHF_WRITE | SHF_EXECINSTR) == SHF_WRITE | SHF_EXECINSTR
+                      and seg.section_in_segment(sec)]
+            slots = []
+            for section in elf.iter_sections():
+                if not isinstance(section, RelocationSection) or not section["sh_flags"] & 0x2:
+                    continue
+                symtab = elf.get_section(section["sh_link"])
+                for r in section.iter_relocations():
+                    if any(sec["sh_addr"] <= r["r_offset"] < sec["sh_addr"] + sec["sh_size"]
+                           for sec in inside):
+                        kind = slot_names.get(r["r_info_type"], f"type {r['r_info_type']}")
+                        slots.append(f"{kind} {symtab.get_symbol(r['r_info_sym']).name}")
+            cause = WRITABLE_CODE_CAUSES.get(elf["e_machine"], "")
+            writable_code.append(
+                f"LOAD segment {number} at 0x{seg['p_vaddr']:x} is writable and "
+                f"executable, holding {', '.join(sec.name for sec in inside) or 'no section'}"
+                + (f", written by {', '.join(slots)}" if slots else "")
+                + (f": {cause}" if cause else ""))
+        report.expect("no segment both writable and executable", [], writable_code)
 
         def segment_of(address):
             for seg in loads:
