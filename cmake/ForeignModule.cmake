@@ -8,7 +8,11 @@
 #    and byte order of this build's compiler, and on PowerPC its float ABI
 #    (compared with an object it makes now);
 #  * no absolute relocation in its code, since the shared library links it;
-#  * ldexpf defined, as a function with C linkage.
+#  * ldexpf defined, as a function with C linkage;
+#  * _scalbnf and __errno needed from outside, and nothing else: any other
+#    symbol would be bound to whatever defines it, the C library's public
+#    scalbnf running in every test program in the platform's place, or
+#    found nowhere halfway through the build (libgcc's register saves).
 # What the routine's contract asks beyond that is the test suite's to check.
 # Sets LDEXPF_MODULE_OBJECT (the file to link), LDEXPF_MODULE_DEPENDS and
 # LDEXPF_MODULE_SHA256.

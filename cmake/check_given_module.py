@@ -8,9 +8,16 @@ its sha256.
 MODULE must be one relocatable ELF object, not an archive, for the machine,
 word size and byte order of REFERENCE (an object the build's compiler
 made) and on PowerPC of its float ABI; without absolute relocations in its
-code, since the shared library links it; and it must define ldexpf, a
-function with C linkage.  Everything else the routine's contract asks of it
-is checked by the test suite, which names the module and its sha256 too.
+code, since the shared library links it; it must define ldexpf, a
+function with C linkage; and it must need from outside exactly the two
+routines of the platform layer, _scalbnf and __errno (and what the ABI's
+code model refers to, which the linker resolves itself).  Any other symbol
+it needs would be bound by the link to whatever defines it: a routine of
+the C library (its public scalbnf, say) would run in the routine's place
+in every test program, and a routine of no library linked (libgcc's
+out-of-line register saves) would stop the build halfway.  Everything else
+the routine's contract asks of it is checked by the test suite, which
+names the module and its sha256 too.
 On the first problem it prints one line naming the file and the problem to
 standard error and exits 1."""
 
@@ -20,9 +27,53 @@ import shutil
 import sys
 
 from elf_files import (FUNCTION_TYPES, Problem, check_like_reference, elf_of,
-                       global_definitions, is_archive, objects_of, read_file)
+                       global_definitions, is_archive, objects_of, read_file,
+                       undefined_symbols)
 
 ENTRY, MANGLED = "ldexpf", "_Z6ldexpffi"
+CALLEES = ("_scalbnf", "__errno")
+# Symbols a position-independent code model refers to and the linker
+# defines: ELFv2's TOC base, MIPS o32's distance to the GOT pointer.
+CODE_MODEL = {"EM_PPC64": (".TOC.",), "EM_MIPS": ("_gp_disp",)}
+# What a needed symbol most likely is, and what to do about it, by name.
+KNOWN = {
+    "scalbnf": "the C library's public scaling routine: call _scalbnf, the "
+               "platform's",
+    "__errno_location": "the C library's own errno accessor: reach errno "
+                        "through __errno, the platform's",
+    "_Z8_scalbnffi": "_scalbnf with C++ linkage: declare it extern \"C\"",
+    "_Z7__errnov": "__errno with C++ linkage: declare it extern \"C\"",
+}
+# libgcc's out-of-line saves and restores of callee-saved registers, which
+# GCC's -Os calls on 32-bit PowerPC for values kept live across the call
+# to _scalbnf; the two options keep none live there.
+SAVE_RESTORE = ("_savefpr_", "_restfpr_", "_savegpr_", "_restgpr_")
+SAVE_RESTORE_HINT = ("libgcc's out-of-line register saves and restores, which "
+                     "GCC's -Os calls: build it with -fno-gcse "
+                     "-fno-cse-follow-jumps too")
+
+
+def check_needs(elf, path):
+    """Refuses a module that needs from outside anything but the callees,
+    or not both of them, naming each symbol."""
+    needed = undefined_symbols(elf) - set(CODE_MODEL.get(elf["e_machine"], ()))
+    extra = sorted(needed - set(CALLEES))
+    missing = [c for c in CALLEES if c not in needed]
+    if not extra and not missing:
+        return
+    parts = []
+    if extra:
+        saves = [s for s in extra if s.startswith(SAVE_RESTORE)]
+        named = [f"{s} ({KNOWN[s]})" if s in KNOWN else s
+                 for s in extra if s not in saves]
+        if saves:
+            named.append(f"{', '.join(saves)} ({SAVE_RESTORE_HINT})")
+        parts.append("needs symbols beyond _scalbnf and __errno, which the "
+                     "link would take from another library or not find: "
+                     + ", ".join(named))
+    if missing:
+        parts.append("does not call " + " or ".join(missing))
+    raise Problem(f"{path}: " + "; and ".join(parts))
 
 
 def check(reference_path, path):
@@ -42,6 +93,7 @@ def check(reference_path, path):
         raise Problem(f"{path}: does not define {ENTRY}{hint}")
     if definitions[ENTRY] not in FUNCTION_TYPES:
         raise Problem(f"{path}: {ENTRY} is not a function ({definitions[ENTRY]})")
+    check_needs(elf, path)
     return hashlib.sha256(data).hexdigest()
 
 

@@ -256,6 +256,20 @@ def global_definitions(elf):
     return found
 
 
+def undefined_symbols(elf):
+    """The names of the global and weak symbols the object needs from
+    outside (undefined), each once."""
+    found = set()
+    for section in elf.iter_sections():
+        if not isinstance(section, SymbolTableSection):
+            continue
+        for sym in section.iter_symbols():
+            if (sym.name and sym["st_shndx"] == "SHN_UNDEF"
+                    and sym["st_info"]["bind"] in ("STB_GLOBAL", "STB_WEAK")):
+                found.add(sym.name)
+    return found
+
+
 FUNCTION_TYPES = ("STT_FUNC", "STT_GNU_IFUNC")
 
 

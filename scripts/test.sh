@@ -39,7 +39,7 @@ run_preset() {  # run_preset <preset> [ctest options...]
 # check's fixtures, records and resumes, the identification line, the board
 # harness's own faults) run the module of no build: on PowerPC they run in
 # the first run of GCC's build only.
-checks_of_the_tools='^bare_metal_(reports|times)|^fixture_|^option_|_rejects_|^instruction_set_(isel|unknown|e500mc|440fp)|_record$|_resumed|^full_sweep_|^ident_test$'
+checks_of_the_tools='^bare_metal_(reports|times)|^fixture_|^option_|_rejects_|^instruction_set_(isel|unknown|e500mc|440fp|base_set)|_record$|_resumed|^full_sweep_|^ident_test$'
 
 run_preset host
 # The host suite once more, with a platform layer not ours in place of

@@ -92,11 +92,13 @@ CHECKS_OF_THE_CHECKS = (r"fixture_.*|option_.*|.*_rejects_.*|"
                         r"instruction_set_(isel|unknown|e500mc|440fp).*|"
                         r".*_record|.*_resumed.*|full_sweep_.*|"
                         r"protocol_sweep_(record|resumed).*|bare_metal_.*|"
-                        r"report_test")
+                        r"report_test|code_identity_test|"
+                        r"sweep_record_names_platform")
 # The checks of the records in verification/ against the domains they
 # cover, and the checks of other compilers' modules of the same source,
 # which are not the module this report names.
-RECORD_CHECKS = r"full_sweep_check_.*_record.*"
+RECORD_CHECKS = (r"full_sweep_check_.*_record.*|module_covered_by_records|"
+                 r"records_cover_.*")
 OTHER_MODULES = r"clang\d+_.*"
 MODULE_LINE = re.compile(r"^module: (.*) sha256 ([0-9a-f]{64})$", re.M)
 
@@ -394,7 +396,8 @@ def write(ctx, tests):
             "module (docs/verification.md).")
     if records:
         add("")
-        add("The records checked against the domains they cover: "
+        add("The checks of the records (against the domains they cover, and "
+        "of which records cover a module's code): "
             + ", ".join(f"`{n}` {tests[n][0]}" for n in records) + ".")
     add("")
     for title, name, absent in (

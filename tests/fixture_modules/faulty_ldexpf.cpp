@@ -18,6 +18,20 @@
 //                             range: a path of its own that no table of
 //                             cases enters, so only a whole sweep of n = 7
 //                             or the object-code coverage shows it
+//   FAULT_EXPONENT_SCREEN     finiteness read from the exponent bits, not
+//                             by comparing the magnitude with the largest
+//                             finite value: the bound is gone from the
+//                             module's constants, and on PowerPC the bits
+//                             go through memory to reach a GPR
+//   FAULT_EXPORTED_SCREEN     the screen is a function of its own, with C
+//                             linkage and global: a second global symbol
+//   FAULT_LIBC_ERRNO          the ERANGE of a zero or NaN result stored in
+//                             the C library's errno directly (<errno.h>'s
+//                             errno, through the C library's own
+//                             accessor), an overflow's through __errno():
+//                             a third symbol needed from outside
+//   FAULT_SKIP_N_ZERO         no call for n = 0, x*2^0 taken for x: the
+//                             routine branches on n
 
 #include <errno.h>
 
@@ -38,7 +52,8 @@ inline float largest_finite() {
   return kept_bound;
 }
 #else
-inline float largest_finite() { return 0x1.fffffep127f; }
+// (Unused where finiteness is read from the bits.)
+[[maybe_unused]] inline float largest_finite() { return 0x1.fffffep127f; }
 #endif
 
 #if defined(FAULT_SIGNALLING_SCREEN)
@@ -56,7 +71,12 @@ inline bool at_most_largest_signalling(float magnitude) {
 }
 #endif
 
+#if defined(FAULT_EXPORTED_SCREEN)
+}  // namespace
+extern "C" bool ldexpf_finite_nonzero(float v) noexcept {
+#else
 inline bool finite_nonzero(float v) {
+#endif
   const float magnitude = __builtin_fabsf(v);
 #if defined(FAULT_SIGNALLING_SCREEN)
   return at_most_largest_signalling(magnitude) &&
@@ -65,6 +85,9 @@ inline bool finite_nonzero(float v) {
   return !(__builtin_isgreater(magnitude, largest_finite()) ||
            __builtin_isunordered(magnitude, largest_finite())) &&
          __builtin_bit_cast(unsigned, v) != 0;
+#elif defined(FAULT_EXPONENT_SCREEN)
+  return (__builtin_bit_cast(unsigned, v) & 0x7f800000u) != 0x7f800000u &&
+         __builtin_isgreater(magnitude, 0.0f);
 #else
   return !(__builtin_isgreater(magnitude, largest_finite()) ||
            __builtin_isunordered(magnitude, largest_finite())) &&
@@ -72,10 +95,18 @@ inline bool finite_nonzero(float v) {
 #endif
 }
 
+#if defined(FAULT_EXPORTED_SCREEN)
+namespace {
+inline bool finite_nonzero(float v) { return ldexpf_finite_nonzero(v); }
+#endif
+
 }  // namespace
 
 extern "C" float ldexpf(float x, int n) noexcept {
   if (__builtin_expect(!finite_nonzero(x), 0)) return x;
+#if defined(FAULT_SKIP_N_ZERO)
+  if (n == 0) return x;
+#endif
 #if defined(FAULT_ERRNO_FIRST)
   int* const error_number = __errno();
   const float r = _scalbnf(x, n);
@@ -85,6 +116,14 @@ extern "C" float ldexpf(float x, int n) noexcept {
   if (__builtin_expect(!finite_nonzero(r), 0) ||
       (x == 0x1.921fb6p+1f && n == 7))
     *__errno() = ERANGE;
+#elif defined(FAULT_LIBC_ERRNO)
+  const float r = _scalbnf(x, n);
+  if (__builtin_expect(!finite_nonzero(r), 0)) {
+    if (__builtin_isgreater(__builtin_fabsf(r), 0.0f))
+      *__errno() = ERANGE;
+    else
+      errno = ERANGE;
+  }
 #else
   const float r = _scalbnf(x, n);
   if (__builtin_expect(!finite_nonzero(r), 0)) *__errno() = ERANGE;

@@ -18,8 +18,12 @@ are kept as sums of section addresses and a constant, so that a table
 reached by a PC-relative offset (GCC's REL16_HA/LO pair, or Clang's word of
 R_PPC_REL32 before the function) comes out as the table's own address.
 Anything the walk cannot decide on the path (a comparison of an unknown
-value, a branch on a CR bit it cannot know, a branch on the counter) fails
-the check rather than guess.  Prints one line per x, "ok" or "FAIL", and
+value, a branch on a CR bit it cannot know, a branch on the counter, a word
+no decoder knows) fails the check rather than guess, and says what it met:
+the CR bit a branch tests and where that bit came from (n, a word loaded
+from memory, a GPR comparison, XER's summary overflow, a field mfocrf did
+not copy, a bit nothing set), or the register a comparison could not know
+and where its value came from.  Prints one line per x, "ok" or "FAIL", and
 exits 1 if any failed."""
 
 import sys
@@ -99,16 +103,41 @@ def order_key(v):
     return -(v & 0x7FFFFFFF) if v & 0x80000000 else v
 
 
+CR_BITS = ("LT", "GT", "EQ", "SO")
+NOT_SET = "which nothing on this path set"
+# What the ABI puts in a GPR on entry: n is the first integer argument (x,
+# the first floating-point one, is in f1).
+ENTRY_GPRS = {1: "the stack pointer", 3: "n"}
+
+
+def cr_name(bit):
+    return f"cr{bit // 4}'s {CR_BITS[bit % 4]} bit"
+
+
+def is_load(m):
+    return m.startswith("l") and m not in ("li", "lis", "la")
+
+
 class Walk:
-    """One abstract run of the function from its entry with x in f1."""
+    """One abstract run of the function from its entry with x in f1.  What
+    the walk cannot know keeps where it came from: a GPR's bits (Bits.why,
+    or gpr_why for a register wholly unknown), an FPR (fpr_why) and a CR
+    bit (cr_why, a clause after the bit's name: "set by cmpwi r3, 0 at
+    0x44 from n"), so that a run that stops can say what it met."""
 
     def __init__(self, module, x):
         self.m = module
         self.section, self.start, self.end = module.functions[ENTRY]
         self.gpr, self.fpr, self.cr = {}, {1: x}, {}
+        self.gpr_why, self.fpr_why, self.cr_why = {}, {}, {}
         self.lr = None
         self.pending = {}  # register: distance added by an addis @ha
         self.comparisons = 0
+        self.detail = ""  # what the run met where it stopped
+
+    @staticmethod
+    def at_pc(insn):
+        return f"{insn.text()} at 0x{insn.address:x}"
 
     def gpr_at(self, reg):
         """The address a register holds, or None."""
@@ -120,34 +149,76 @@ class Walk:
         value = self.gpr.get(n)
         if isinstance(value, Bits):
             return value
-        if isinstance(value, Address) and not value.terms:
-            return Bits.exact(value.constant)
-        return Bits(0, 0)
+        if isinstance(value, Address):
+            if not value.terms:
+                return Bits.exact(value.constant)
+            return Bits.unknown("an address in the module, known only as an "
+                                "offset into its section")
+        if n in self.gpr_why:
+            return Bits.unknown(self.gpr_why[n])
+        return Bits.unknown(ENTRY_GPRS.get(n, f"r{n} as on entry, which holds no argument"))
+
+    def fpr_origin(self, n):
+        if n in self.fpr_why:
+            return self.fpr_why[n]
+        return f"f{n} as on entry, which holds no argument"
+
+    def cr_clause(self, bit):
+        """Why a CR bit is not known, as a clause after its name."""
+        return self.cr_why.get(bit, NOT_SET)
+
+    def cr_origin(self, bit):
+        return f"{cr_name(bit)}, {self.cr_clause(bit)}"
+
+    def set_cr_bit(self, bit, value, why):
+        self.cr[bit] = value
+        if value is None:
+            self.cr_why[bit] = why
+        else:
+            self.cr_why.pop(bit, None)
 
     def set_word(self, n, bits):
         """Register n holds bits: a known word is kept as a constant."""
-        self.set_gpr(f"r{n}", Address({}, bits.value) if bits.full() else
-                     bits if bits.known else None)
+        self.set_gpr(f"r{n}", Address({}, bits.value) if bits.full() else bits)
 
-    def set_cr_field(self, field, lt_gt_eq):
-        # The fourth bit, SO, is copied from XER, which the walk does not know.
-        for i, bit in enumerate(list(lt_gt_eq) + [None]):
-            self.cr[4 * field + i] = bit
+    def set_cr_field(self, field, lt_gt_eq, insn, origin):
+        """A CR field from an integer comparison or a record form: its LT,
+        GT and EQ bits as given, unknown ones from origin; the fourth bit,
+        SO, is copied from XER, which the walk does not know."""
+        for i, bit in enumerate(lt_gt_eq):
+            self.set_cr_bit(4 * field + i, bit,
+                            f"set by {self.at_pc(insn)} from {origin}")
+        self.set_cr_bit(4 * field + 3, None,
+                        f"copied by {self.at_pc(insn)} from XER's summary "
+                        "overflow, which the walk does not know")
 
-    def set_gpr(self, reg, value):
+    def set_gpr(self, reg, value, why=None):
+        """Register reg holds value (None: not known, from why)."""
         n = int(reg[1:])
         self.gpr[n] = value
         self.pending.pop(n, None)
+        if value is None:
+            self.gpr_why[n] = why or "a value the walk does not know"
+        else:
+            self.gpr_why.pop(n, None)
+
+    def set_fpr(self, n, value, why=None):
+        self.fpr[n] = value
+        if value is None:
+            self.fpr_why[n] = why or "a value the walk does not know"
+        else:
+            self.fpr_why.pop(n, None)
 
     def relocation_at(self, pc, offset):
         return self.m.relocations.get((self.section, pc + offset))
 
     def run(self):
-        """(outcome, address where it ended)."""
+        """(outcome, address where it ended); self.detail says more when the
+        walk could not go on."""
         pc = self.start
         for _ in range(MAX_STEPS):
             if not self.start <= pc < self.end:
-                return f"left the function at 0x{pc:x}", pc
+                return "left the function", pc
             insn = self.m.decode(self.section, pc)
             result = self.step(insn)
             if isinstance(result, str):
@@ -155,15 +226,21 @@ class Walk:
             pc = result
         return f"no return within {MAX_STEPS} instructions", pc
 
-    def condition(self, bo, bi):
-        """True or False for a branch's condition, or a reason it is unknown."""
+    def stop(self, outcome, detail):
+        self.detail = detail
+        return outcome
+
+    def condition(self, insn, bo, bi):
+        """True or False for a branch's condition, or how the run ended."""
         if not bo & 0x04:
-            return "a branch on the counter (CTR) is not modelled"
+            return self.stop("a branch on the counter (CTR), which the walk "
+                             "does not model", insn.text())
         if bo & 0x10:
             return True
         bit = self.cr.get(bi)
         if bit is None:
-            return "a branch on a CR bit that cannot be known"
+            return self.stop("a branch on a CR bit that cannot be known",
+                             f"it tests {self.cr_origin(bi)}")
         return bit == bool(bo & 0x08)
 
     def step(self, insn):
@@ -192,26 +269,29 @@ class Walk:
                 if bo & 0x14 == 0x14 and target == nxt:  # reads the PC
                     self.lr = at(self.section, nxt)
                     return nxt
-                return f"call through bcl at 0x{pc:x}"
-            taken = self.condition(bo, bi)
+                return self.stop("a call through bcl", insn.text())
+            taken = self.condition(insn, bo, bi)
             if isinstance(taken, str):
-                return f"{taken}, at 0x{pc:x}"
+                return taken
             return target if taken else nxt
         if op == 19 and insn.xo in (16, 528):  # bclr, bcctr
             if insn.xo == 528 or link:
-                return f"indirect branch or call at 0x{pc:x}: {insn.text()}"
-            taken = self.condition(insn.field(21, 5), insn.field(16, 5))
+                return self.stop("an indirect branch or call", insn.text())
+            taken = self.condition(insn, insn.field(21, 5), insn.field(16, 5))
             if isinstance(taken, str):
-                return f"{taken}, at 0x{pc:x}"
+                return taken
             return "return" if taken else nxt
         if op == 19:
             return self.cr_logic(insn) or nxt
         if op == 63 and insn.xo in (0, 32):  # fcmpu, fcmpo
             self.comparisons += 1
             field = insn.field(23, 3)
-            a, b = self.fpr.get(insn.field(16, 5)), self.fpr.get(insn.field(11, 5))
+            fa, fb = insn.field(16, 5), insn.field(11, 5)
+            a, b = self.fpr.get(fa), self.fpr.get(fb)
             if a is None or b is None:
-                return f"comparison at 0x{pc:x} of a value that cannot be known"
+                n = fa if a is None else fb
+                return self.stop("a comparison of a value that cannot be known",
+                                 f"{insn.text()} compares f{n}, {self.fpr_origin(n)}")
             if is_nan(a) or is_nan(b):
                 result = 3
             elif order_key(a) < order_key(b):
@@ -221,12 +301,17 @@ class Walk:
             else:
                 result = 2
             for i in range(4):
-                self.cr[4 * field + i] = i == result
+                self.set_cr_bit(4 * field + i, i == result, None)
             return nxt
         if op in (3, 17) or (op == 31 and insn.xo == 4):  # twi, sc, tw
-            return f"trap or system call at 0x{pc:x}"
-        if not self.integer(insn):
-            self.other(insn)
+            return self.stop("a trap or system call", insn.text())
+        if self.integer(insn) or self.cr_moves(insn):
+            return nxt
+        if not insn.decoded:
+            return self.stop(f"cannot decode 0x{insn.word:08x}",
+                             "neither capstone nor the decoder's own table knows "
+                             "the word: what it does cannot be told")
+        self.other(insn)
         return nxt
 
     # The X-form logical operations by extended opcode, on Bits.
@@ -247,11 +332,14 @@ class Walk:
         op, xo, record = insn.opcode, insn.xo, insn.word & 1
         rs, ra, rb = insn.field(21, 5), insn.field(16, 5), insn.field(11, 5)
         if op == 31 and xo == 19:  # mfcr, or mfocrf: one field, the rest undefined
-            word = from_cr(self.cr)
+            word = from_cr(self.cr, self.cr_origin)
             if insn.field(20, 1):
                 fxm = insn.field(12, 8)
                 keep = sum(0xF << (4 * (7 - f)) for f in range(8) if fxm >> (7 - f) & 1)
-                word = Bits(word.known & keep, word.value)
+                left = f"a bit of a field that {self.at_pc(insn)} does not copy, left undefined"
+                word = Bits(word.known & keep, word.value,
+                            tuple(left if not keep >> (31 - n) & 1 else word.origin(n)
+                                  for n in range(32)))
             self.set_word(rs, word)
             return True
         if op == 21:  # rlwinm[.] (and clrlwi, srwi, slwi, rotlwi, ...)
@@ -264,13 +352,16 @@ class Walk:
             result = {"or": a | imm, "xor": a ^ imm, "and": a & imm}[how]
         elif op == 31 and xo in self.LOGICAL:
             if xo == 444 and rs == rb:  # mr: the value as it is, an address too
-                self.set_gpr(f"r{ra}", self.gpr.get(rs))
+                self.set_gpr(f"r{ra}", self.gpr.get(rs), self.gpr_why.get(rs))
+                if rs not in self.gpr:  # a register as on entry
+                    self.set_word(ra, self.bits_at(rs))
                 if record:
-                    self.set_record(self.bits_at(ra))
+                    self.set_record(self.bits_at(ra), insn)
                 return True
             result = self.LOGICAL[xo](self.bits_at(rs), self.bits_at(rb))
         elif op in (10, 11) or (op == 31 and xo in (0, 32)):  # cmpli, cmpi, cmp, cmpl
             field, wide = insn.field(23, 3), insn.field(21, 1)
+            a = self.bits_at(ra)
             if op in (10, 11):
                 imm = insn.field(0, 16)
                 if op == 11:
@@ -279,21 +370,51 @@ class Walk:
             else:
                 b = self.bits_at(rb)
             if wide:  # a 64-bit comparison: not of this 32-bit ABI
-                self.set_cr_field(field, [None, None, None])
+                self.set_cr_field(field, [None, None, None], insn,
+                                  "a 64-bit comparison, which this ABI's code has none of")
             else:
                 signed = op == 11 or (op == 31 and xo == 0)
-                self.set_cr_field(field, compared(self.bits_at(ra), b, signed))
+                self.set_cr_field(field, compared(a, b, signed), insn,
+                                  a.first_unknown() or b.first_unknown())
             return True
         else:
             return False
         self.set_word(ra, result)
         if record:
-            self.set_record(result)
+            self.set_record(result, insn)
         return True
 
-    def set_record(self, result):
+    def set_record(self, result, insn):
         """A record form: CR0 from the result compared with 0 (signed)."""
-        self.set_cr_field(0, compared(result, Bits.exact(0), True))
+        self.set_cr_field(0, compared(result, Bits.exact(0), True), insn,
+                          result.first_unknown())
+
+    def cr_moves(self, insn):
+        """The moves into CR fields from a GPR (mtcrf, mtocrf: the fields
+        FXM names), from XER (mcrxr) and from the FPSCR (mcrfs).  True if
+        insn was one of them."""
+        op, xo = insn.opcode, insn.xo
+        if op == 31 and xo == 144:  # mtcrf, mtocrf, mtcr
+            word, fxm = self.bits_at(insn.field(21, 5)), insn.field(12, 8)
+            if insn.field(20, 1) and bin(fxm).count("1") != 1:
+                # mtocrf naming other than one field leaves those undefined.
+                word = Bits.unknown(f"a field that {self.at_pc(insn)}, naming "
+                                    "several, leaves undefined")
+            for field in range(8):
+                if fxm >> (7 - field) & 1:
+                    for bit in range(4 * field, 4 * field + 4):
+                        known = word.known >> (31 - bit) & 1
+                        self.set_cr_bit(bit, bool(word.value >> (31 - bit) & 1) if known else None,
+                                        f"set by {self.at_pc(insn)} from {word.origin(bit)}")
+            return True
+        source = {(31, 512): "XER", (63, 64): "the FPSCR"}.get((op, xo))
+        if source is None:
+            return False
+        field = insn.field(23, 3)
+        for bit in range(4 * field, 4 * field + 4):
+            self.set_cr_bit(bit, None, f"copied by {self.at_pc(insn)} from {source}, "
+                                       "which the walk does not know")
+        return True
 
     def cr_logic(self, insn):
         """The CR operations (XL form); None, or how the run ended."""
@@ -304,15 +425,19 @@ class Walk:
                129: lambda a, b: a and not b, 417: lambda a, b: a or not b}
         if insn.xo in ops:
             a, b = self.cr.get(ba), self.cr.get(bb)
-            self.cr[bt] = None if a is None or b is None else ops[insn.xo](a, b)
+            unknown = ba if a is None else bb
+            self.set_cr_bit(bt, None if a is None or b is None else ops[insn.xo](a, b),
+                            f"set by {self.at_pc(insn)} from {self.cr_origin(unknown)}")
         elif insn.xo == 0:  # mcrf
             dst, src = insn.field(23, 3), insn.field(18, 3)
             for i in range(4):
-                self.cr[4 * dst + i] = self.cr.get(4 * src + i)
+                self.set_cr_bit(4 * dst + i, self.cr.get(4 * src + i),
+                                f"copied by {self.at_pc(insn)} from "
+                                f"{self.cr_origin(4 * src + i)}")
         elif insn.xo == 150:  # isync
             pass
         else:
-            return f"unmodelled instruction at 0x{insn.address:x}: {insn.text()}"
+            return self.stop("an instruction the walk does not model", insn.text())
         return None
 
     def other(self, insn):
@@ -320,14 +445,15 @@ class Walk:
         values: what the walk knows of the registers afterwards."""
         m, regs = insn.mnemonic.rstrip("+-"), insn.regs
         if m.endswith("."):  # record forms set CR0 (CR1 for floating point)
-            field = 1 if m.startswith("f") else 0
+            floating = insn.opcode in (59, 63)
             for i in range(4):
-                self.cr.pop(4 * field + i, None)
-        if m in ("mtcrf", "mtcr", "mtocrf", "mcrfs", "mcrxr"):
-            self.cr.clear()
-            return
+                self.set_cr_bit(4 * int(floating) + i, None,
+                                f"set by {self.at_pc(insn)}, "
+                                + ("from the FPSCR's exception bits" if floating else
+                                   "which the walk does not model"))
+        unmodelled = f"the result of {self.at_pc(insn)}, which the walk does not model"
         if m == "mflr":
-            self.set_gpr(regs[0], self.lr)
+            self.set_gpr(regs[0], self.lr, "the link register as on entry")
         elif m == "mtlr":
             self.lr = self.gpr_at(regs[0])
         elif m == "li":
@@ -336,25 +462,35 @@ class Walk:
             self.add_immediate(insn, m)
         elif m == "add":
             a, b = self.gpr_at(regs[1]), self.gpr_at(regs[2])
-            self.set_gpr(regs[0], a + b if a is not None and b is not None else None)
+            self.set_gpr(regs[0], a + b if a is not None and b is not None else None,
+                         unmodelled)
         elif m in ("fmr", "fabs", "fneg", "fnabs"):
-            v = self.fpr.get(int(regs[1][1:]))
+            src, dst = int(regs[1][1:]), int(regs[0][1:])
+            v = self.fpr.get(src)
             if v is not None:
                 v = {"fmr": v, "fabs": v & 0x7FFFFFFF, "fneg": v ^ 0x80000000,
                      "fnabs": v | 0x80000000}[m]
-            self.fpr[int(regs[0][1:])] = v
+            self.set_fpr(dst, v, self.fpr_origin(src))
         elif m in ("lwz", "lfs"):
             self.load(insn, m)
         elif m.startswith(("st", "tw", "mt")) or not regs:
             pass  # stores write memory, which the walk does not model
+        elif is_load(m):
+            loaded = (f"a {'value' if regs[0].startswith('f') else 'word'} loaded "
+                      f"by {self.at_pc(insn)} from memory the walk does not follow")
+            if regs[0].startswith("f"):
+                self.set_fpr(int(regs[0][1:]), None, loaded)
+            else:
+                self.set_gpr(regs[0], None, loaded)
         elif regs[0].startswith("f"):
-            self.fpr[int(regs[0][1:])] = None
+            self.set_fpr(int(regs[0][1:]), None, unmodelled)
         elif regs[0].startswith("r"):
-            self.set_gpr(regs[0], None)
+            self.set_gpr(regs[0], None, unmodelled)
         if m.startswith(("lwzu", "lfsu", "lfdu", "stwu", "stfsu", "stfdu", "lbzu",
                          "lhzu", "lhau", "stbu", "sthu")):
             base = insn.operands[1].mem.base  # update forms write the base
-            self.set_gpr(insn.insn.reg_name(base), None)
+            self.set_gpr(insn.insn.reg_name(base), None,
+                         f"an address updated by {self.at_pc(insn)}")
 
     def add_immediate(self, insn, m):
         regs, pc = insn.regs, insn.address
@@ -362,6 +498,7 @@ class Walk:
         if m == "lis":
             self.set_gpr(dst, Address({}, (insn.operands[1].imm << 16) & 0xFFFFFFFF))
             return
+        unfollowed = f"the result of {self.at_pc(insn)}, which the walk cannot follow"
         base = self.gpr_at(regs[1])
         relocation = self.relocation_at(pc, 2)
         if relocation is not None:
@@ -378,10 +515,10 @@ class Walk:
                   and self.pending.get(src) == distance):
                 self.set_gpr(dst, base)
             else:
-                self.set_gpr(dst, None)
+                self.set_gpr(dst, None, unfollowed)
             return
         if base is None or regs[1] == "r0":
-            self.set_gpr(dst, None)
+            self.set_gpr(dst, None, unfollowed)
             return
         imm = insn.operands[2].imm
         self.set_gpr(dst, base.offset((imm << 16) if m == "addis" else imm))
@@ -402,10 +539,12 @@ class Walk:
                 word = self.m.word(section, offset)
                 if word is not None:
                     value = word if m == "lfs" else Address({}, word)
+        loaded = (f"a {'value' if m == 'lfs' else 'word'} loaded by {self.at_pc(insn)}"
+                  " from memory the walk does not follow")
         if m == "lfs":
-            self.fpr[int(dst[1:])] = value
+            self.set_fpr(int(dst[1:]), value, loaded)
         else:
-            self.set_gpr(dst, value)
+            self.set_gpr(dst, value, loaded)
 
 
 # Every class of x that needs no work: at most two comparisons.
@@ -434,7 +573,9 @@ def main(argv):
             ok = outcome == "return" and walk.comparisons <= bound
             want = f"a return, no call, at most {bound} comparison(s)"
         print(f"{'ok' if ok else 'FAIL'}: x={name} {outcome} at 0x{where:x} after "
-              f"{walk.comparisons} comparison(s)" + ("" if ok else f" (want {want})"))
+              f"{walk.comparisons} comparison(s)"
+              + (f": {walk.detail}" if walk.detail else "")
+              + ("" if ok else f" (want {want})"))
         failed += not ok
     return verdict(failed, "check(s) failed")
 

@@ -19,7 +19,12 @@ The list is of what is allowed, in capstone's spelling (it prints the
 extended mnemonics: li for addi with r0, mr for or, mflr for mfspr LR, ...).
 The branch family (bc, bclr, bcctr) is told by its opcode, as all of its
 condition encodings are common.  A record form (the mnemonic's final ".")
-is allowed with its instruction.  A module whose Tag_GNU_Power_ABI_FP says
+and an XO-form with OE set (the final "o": addo, divwo, ...) are allowed
+with their instruction.  The words of the base set that capstone 4.0.2
+does not decode (fcmpo, mcrxr, the OE forms, ...) are named by the
+decoder's own table (ppc32_code.py); a word that neither decodes is
+reported as such, never as an instruction outside the set, since what it
+is cannot be told.  A module whose Tag_GNU_Power_ABI_FP says
 another float ABI (GCC's -mcpu=440 and -mcpu=464 build soft float, with x in
 r3) fails with that ABI named; a module without the tag (Clang writes none)
 is taken for hard float, which the fast-path walk shows (x found in f1).
@@ -29,8 +34,10 @@ line per function, and exits 1 on a failure."""
 import os
 import sys
 
+import capstone
+
 from elf_report import POWER_ABI_FP
-from ppc32_code import read_module, verdict
+from ppc32_code import OE_FORMS, read_module, verdict
 
 ALLOWED = set("""
     add addc adde addi addic addis addme addze subf subfc subfe subfic subfme
@@ -69,6 +76,9 @@ CORES = {
     "e500mc": GRAPHICS | {"isel"}, "440epx": set(), "460exb": set(),
 }
 TAG_GNU_POWER_ABI_FP = 4
+# Capstone 4's names that are not the ISA's.
+CAPSTONE_NAMES = {"cntlz": "cntlzw"}
+OE_NAMES = {name + "o" for name, _ in OE_FORMS.values()}
 
 
 def allowed_for(cores):
@@ -111,9 +121,11 @@ def canonical(insn):
     name = insn.mnemonic.rstrip("+-")
     if name.endswith("."):
         name = name[:-1]
+    if name in OE_NAMES:
+        name = name[:-1]
     if name.startswith("tw") and insn.opcode in (3, 31):  # tweq, twgti, ...
         return "twi" if insn.opcode == 3 else "tw"
-    return name
+    return CAPSTONE_NAMES.get(name, name)
 
 
 def main(argv):
@@ -136,21 +148,33 @@ def main(argv):
               f" {POWER_ABI_FP.get(float_abi & 0x3, 'no float ABI stated')} ({float_abi}), not hard float:"
               f" not a module of this ABI, which takes x in f1")
         failed += 1
+    outside = undecoded = 0
     for name, (section, start, end) in sorted(module.functions.items()):
         if section not in module.executable:
             continue
-        outside = []
+        found = 0
         for insn in module.instructions(name):
-            if canonical(insn) in allowed | {"bc", "bclr", "bcctr"}:
+            where = f"{name}+0x{insn.address - start:x} (0x{insn.address:x})"
+            if not insn.decoded:
+                undecoded += 1
+                print(f"FAIL: {where}: cannot decode 0x{insn.word:08x}: neither"
+                      f" capstone {capstone.__version__} nor this check's own"
+                      f" table knows the word, so whether it is in {which}"
+                      " cannot be told")
+            elif canonical(insn) not in allowed | {"bc", "bclr", "bcctr"}:
+                outside += 1
+                print(f"FAIL: {where}: {insn.text()} [{insn.word:08x}] is not in {which}")
+            else:
                 continue
-            outside.append(insn)
-            print(f"FAIL: {name}+0x{insn.address - start:x} (0x{insn.address:x}):"
-                  f" {insn.text()} [{insn.word:08x}] is not in {which}")
-        if not outside:
+            found += 1
+        if not found:
             print(f"ok: {name}: {(end - start) // 4} instructions, all in {which}")
-        failed += len(outside)
+    failed += outside + undecoded
     if other_abi:
         return verdict(failed, "failure(s): the float ABI, and any instruction outside the set")
+    if undecoded:
+        return verdict(failed, f"failure(s): {undecoded} word(s) that cannot be decoded,"
+                               f" {outside} instruction(s) outside the set")
     return verdict(failed, "instruction(s) outside the set")
 
 

@@ -28,7 +28,7 @@ import sys
 from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
-from abis import ABIS, CALLEES
+from abis import ABIS, CALLEES, LARGEST_FINITE
 from elf_report import (Report, absolute_relocations_in_code, check_file_kind,
                         gnu_attributes)
 
@@ -283,6 +283,15 @@ def check_position_independence(elf, report):
                   absolute_relocations_in_code(elf))
 
 
+# What each contract constant is for: a module without it does not ask
+# the screens' questions as floating-point comparisons.
+CONSTANT_ROLES = {
+    LARGEST_FINITE: "the largest finite value: finiteness is told by "
+                    "comparing the magnitude with it, not by the exponent bits",
+    0x00000000: "zero, which x and r are compared with",
+}
+
+
 def check_constants_given(elf, abi, report):
     found = set()
     for section in elf.iter_sections():
@@ -294,7 +303,9 @@ def check_constants_given(elf, abi, report):
     want = hexwords(abi.contract_words)
     missing = [w for w in want if w not in found]
     report.check(not missing, "the constants " + (" ".join(want) or "(none on this ABI)")
-                 + " among its 4-byte read-only data", f"missing {' '.join(missing)}")
+                 + " among its 4-byte read-only data",
+                 "missing " + ", ".join(f"{w} ({CONSTANT_ROLES[int(w, 16)]})"
+                                        for w in missing))
 
 
 def main(argv):

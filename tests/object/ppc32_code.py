@@ -9,6 +9,13 @@ condition-register operation combines are read from the instruction word
 itself, by the ISA's encoding: capstone 4 prints extended mnemonics for
 them, and reads `bcl 20,31,.+4` (branch always and link, the PC read of
 position-independent code) as `bdnzl`.
+
+Capstone 4.0.2 decodes no word at all for a few instructions of the base
+set: the ordered comparison fcmpo, mcrxr, the record forms of mtfsb0 and
+mtfsb1, and every XO-form with OE set (addo, subfo, mullwo, divwo, nego,
+...).  Those are decoded here from their encodings (own_decode), so that
+every word of the base set has a name; a word that neither knows keeps an
+empty mnemonic, which every check reports as a word it cannot decode.
 """
 
 import sys
@@ -25,6 +32,46 @@ RELOCATION_NAMES = {1: "R_PPC_ADDR32", 18: "R_PPC_PLTREL24",
                     252: "R_PPC_REL16_HA"}
 
 
+# The XO-form integer operations (primary opcode 31) by their 9-bit
+# extended opcode, and whether they take rB: capstone 4.0.2 decodes each
+# only with OE clear.
+OE_FORMS = {266: ("add", True), 10: ("addc", True), 138: ("adde", True),
+            234: ("addme", False), 202: ("addze", False),
+            40: ("subf", True), 8: ("subfc", True), 136: ("subfe", True),
+            232: ("subfme", False), 200: ("subfze", False),
+            104: ("neg", False), 235: ("mullw", True), 491: ("divw", True),
+            459: ("divwu", True)}
+
+
+def _field(word, shift, width):
+    return (word >> shift) & ((1 << width) - 1)
+
+
+def own_decode(word):
+    """(mnemonic, operand text, register names) of a base-set word that
+    capstone 4.0.2 does not decode, by the ISA's encoding with its reserved
+    bits clear; None for any other word."""
+    opcode, rc = word >> 26, word & 1
+    dot = "." if rc else ""
+    d, a, b = _field(word, 21, 5), _field(word, 16, 5), _field(word, 11, 5)
+    if opcode == 31 and _field(word, 10, 1) and _field(word, 1, 9) in OE_FORMS:
+        name, takes_b = OE_FORMS[_field(word, 1, 9)]
+        if not takes_b and b:
+            return None
+        regs = (f"r{d}", f"r{a}") + ((f"r{b}",) if takes_b else ())
+        return f"{name}o{dot}", ", ".join(regs), regs
+    if opcode == 63 and _field(word, 1, 10) == 32 and not _field(word, 21, 2) and not rc:
+        regs = (f"cr{_field(word, 23, 3)}", f"f{a}", f"f{b}")
+        return "fcmpo", ", ".join(regs), regs
+    if opcode == 31 and word & 0x007FFFFF == 512 << 1:
+        regs = (f"cr{_field(word, 23, 3)}",)
+        return "mcrxr", regs[0], regs
+    if opcode == 63 and _field(word, 1, 10) in (38, 70) and not _field(word, 11, 10) and rc:
+        name = "mtfsb1" if _field(word, 1, 10) == 38 else "mtfsb0"
+        return f"{name}.", f"0x{d:x}", ()
+    return None
+
+
 @dataclass(frozen=True)
 class Relocation:
     kind: str  # the type's name, or "type N"
@@ -39,9 +86,9 @@ class Relocation:
 class Instruction:
     address: int
     word: int
-    mnemonic: str  # capstone's, "" for a word capstone cannot decode
+    mnemonic: str  # capstone's or the own table's, "" for a word neither decodes
     op_str: str
-    operands: tuple  # capstone's operands
+    operands: tuple  # capstone's operands (none from the own table)
     regs: tuple  # names of the register operands, in order
     insn: object  # capstone's instruction, or None
 
@@ -60,6 +107,10 @@ class Instruction:
         if not self.mnemonic:
             return f".long 0x{self.word:08x}"
         return f"{self.mnemonic} {self.op_str}".strip()
+
+    @property
+    def decoded(self):
+        return bool(self.mnemonic)
 
 
 class Module:
@@ -122,7 +173,8 @@ class Module:
         word = self.word(section, address)
         found = list(self._disassembler.disasm(word.to_bytes(4, "big"), address, 1))
         if not found:
-            return Instruction(address, word, "", "", (), (), None)
+            mnemonic, op_str, regs = own_decode(word) or ("", "", ())
+            return Instruction(address, word, mnemonic, op_str, (), regs, None)
         insn = found[0]
         regs = tuple(insn.reg_name(o.reg) for o in insn.operands
                      if o.type == capstone.ppc.PPC_OP_REG)

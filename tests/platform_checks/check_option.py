@@ -14,6 +14,7 @@ taken.
                     __errno object built without position-independent code
   soft_float_scalbnf=  (32-bit PowerPC, GCC) _scalbnf built soft float
   sound_module=     the routine's module built here
+  data_ldexpf=      an object that defines ldexpf as data
   shared=      a shared library of the target (an ELF file not relocatable)
   work=        a directory for the files made"""
 
@@ -82,6 +83,13 @@ def main(argv):
     subprocess.run([given["ar"], "qc", archive, scalbnf, errno], check=True)
     scalbnf_cxx = renamed(scalbnf, "scalbnf_cxx.o", "_scalbnf", "_Z8_scalbnffi")
     module_cxx = renamed(module, "module_cxx.o", "ldexpf", "_Z6ldexpffi")
+    # The module calling the C library's public names in place of the
+    # platform's: a test program linked with it would run the C library's
+    # scaling, or its errno accessor, in the routine's place.
+    public_scalbnf = renamed(module, "module_public_scalbnf.o", "_scalbnf", "scalbnf")
+    libc_errno = renamed(module, "module_libc_errno.o", "__errno", "__errno_location")
+    # _scalbnf declared without extern "C": its C++ name is needed instead.
+    scalbnf_cxx_call = renamed(module, "module_scalbnf_cxx.o", "_scalbnf", "_Z8_scalbnffi")
     module_archive = os.path.join(work, "libmodule.a")
     subprocess.run([given["ar"], "qc", module_archive, module], check=True)
     with open(module, "rb") as f:
@@ -129,6 +137,23 @@ def main(argv):
          f"{scalbnf}: does not define ldexpf"),
         ("ldexpf defined with C++ linkage", module_cxx, 1,
          f"{module_cxx}: does not define ldexpf; it defines _Z6ldexpffi"),
+        ("ldexpf defined as data", given["data_ldexpf"], 1,
+         f"{given['data_ldexpf']}: ldexpf is not a function (STT_OBJECT)"),
+        ("a module that calls the public scalbnf", public_scalbnf, 1,
+         f"{public_scalbnf}: needs symbols beyond _scalbnf and __errno, which "
+         "the link would take from another library or not find: scalbnf (the "
+         "C library's public scaling routine: call _scalbnf, the platform's); "
+         "and does not call _scalbnf\n"),
+        ("a module that calls _scalbnf with C++ linkage", scalbnf_cxx_call, 1,
+         f"{scalbnf_cxx_call}: needs symbols beyond _scalbnf and __errno, which "
+         "the link would take from another library or not find: _Z8_scalbnffi "
+         "(_scalbnf with C++ linkage: declare it extern \"C\"); and does not "
+         "call _scalbnf\n"),
+        ("a module that calls the C library's errno accessor", libc_errno, 1,
+         f"{libc_errno}: needs symbols beyond _scalbnf and __errno, which the "
+         "link would take from another library or not find: __errno_location "
+         "(the C library's own errno accessor: reach errno through __errno, "
+         "the platform's); and does not call __errno\n"),
         ("the module built here", module, 0, f"{module}\n{module_sha256}\n"),
     ]
 
