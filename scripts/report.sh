@@ -19,7 +19,7 @@ python=$(sed -n 's/^LDEXPF_ELF_PYTHON:[A-Z]*=//p' "$build/CMakeCache.txt")
 ctest --test-dir "$build" -j "$(nproc)" --output-junit "$build/junit.xml" \
   --test-output-size-passed 1048576 --test-output-size-failed 1048576 "$@"
 status=$?
-report="${python:-python3} $kit/tools/verification_report.py"
+report="${python:-python3} -B $kit/tools/verification_report.py"
 $report context "$build" >"$build/report-context.json" &&
   $report write "$build/report-context.json" "$build/junit.xml" >"$build/report.md" || {
   echo "report.sh: could not write the report" >&2; exit 2; }

@@ -28,7 +28,7 @@ def check(condition, what):
 
 def run(tool, *args, out):
     with open(out, "w", encoding="utf-8") as f:
-        subprocess.run([sys.executable, tool, *args], stdout=f, check=True)
+        subprocess.run([sys.executable, "-B", tool, *args], stdout=f, check=True)
     with open(out, encoding="utf-8") as f:
         return f.read()
 
