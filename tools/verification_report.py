@@ -89,7 +89,7 @@ PROPERTIES = [
 # The tests of the checking tools themselves: fixtures that a check must
 # reject, and the tools' command lines, records and resumes.
 CHECKS_OF_THE_CHECKS = (r"fixture_.*|option_.*|.*_rejects_.*|"
-                        r"instruction_set_(isel|unknown|e500mc|440fp).*|"
+                        r"instruction_set_(isel|unknown|e500mc|440fp|base_set).*|"
                         r".*_record|.*_resumed.*|full_sweep_.*|"
                         r"protocol_sweep_(record|resumed).*|bare_metal_.*|"
                         r"report_test|code_identity_test|"
