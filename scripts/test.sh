@@ -91,8 +91,9 @@ selects_tests powerpc "${tool_checks[@]}" board bare_metal '^path_counts_test$' 
   '^fast_path_test$'
 # The runs under the other cores leave out, beside those, the board tests,
 # which choose their boards' cores themselves, whatever QEMU_CPU says, and
-# the instruction count, the same on every core.
-not_the_core="board|bare_metal|^path_counts_test\$|$checks_of_the_tools"
+# the instruction count and the object-code coverage, the same on every
+# core.
+not_the_core="board|bare_metal|^path_counts_test\$|^object_code_coverage_test\$|$checks_of_the_tools"
 for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
   QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E "$not_the_core"

@@ -13,6 +13,11 @@
 //                             every scaled call
 //   FAULT_WRITABLE_STATIC     the bound is made on first use and kept in a
 //                             writable static: state, and a race
+//   FAULT_HIDDEN_PATH         one exact argument pair, x = pi (0x40490fdb)
+//                             and n = 7, stores ERANGE for a result in
+//                             range: a path of its own that no table of
+//                             cases enters, so only a whole sweep of n = 7
+//                             or the object-code coverage shows it
 //   FAULT_EXPONENT_SCREEN     finiteness read from the exponent bits, not
 //                             by comparing the magnitude with the largest
 //                             finite value: the bound is gone from the
@@ -114,6 +119,11 @@ extern "C" float ldexpf(float x, int n) noexcept {
   int* const error_number = __errno();
   const float r = _scalbnf(x, n);
   if (__builtin_expect(!finite_nonzero(r), 0)) *error_number = ERANGE;
+#elif defined(FAULT_HIDDEN_PATH)
+  const float r = _scalbnf(x, n);
+  if (__builtin_expect(!finite_nonzero(r), 0) ||
+      (x == 0x1.921fb6p+1f && n == 7))
+    *__errno() = ERANGE;
 #elif defined(FAULT_LIBC_ERRNO)
   const float r = _scalbnf(x, n);
   if (__builtin_expect(!finite_nonzero(r), 0)) {
