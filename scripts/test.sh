@@ -6,8 +6,9 @@
 # opt-in targets armhf, ppc64, ppc64le and mips run too, after the four.
 # The PowerPC suite runs under qemu's models of the oldest, an embedded and
 # the newest of the classic cores (603e, e300c3, e600) and of a Book E core
-# with the classic FPU (e500mc); with --all-targets under all nine: the six
-# classic cores and the three Book E ones.
+# with the classic FPU (e500mc); with --all-targets under all nine cores,
+# the six classic ones and the three Book E ones, and under qemu's 7450,
+# a second model of the 745x.
 # The suite runs too with three modules built elsewhere in place of ours
 # (GCC -Os, GCC -mcpu=e500mc under e500mc, Clang 16 with the secure PLT).
 # Builds and tests run N jobs at a time: -j N, or LDEXPF_TEST_JOBS=N, or
@@ -25,7 +26,7 @@ while [[ $# -gt 0 ]]; do
     -j) [[ $# -ge 2 ]] || usage; jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
     --all-targets) targets+=(armhf ppc64 ppc64le mips)
-                   cores=(603e e300c3 750 7400 7457 e600 e500mc 440epx 460exb)
+                   cores=(603e e300c3 750 7400 7450 7457 e600 e500mc 440epx 460exb)
                    shift ;;
     *) usage ;;
   esac

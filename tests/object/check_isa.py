@@ -75,6 +75,9 @@ CORES = {
     "7457": GRAPHICS, "e600": GRAPHICS,
     "e500mc": GRAPHICS | {"isel"}, "440epx": set(), "460exb": set(),
 }
+# qemu's other names for those cores: its 7450 model is a 745x, the set of
+# the 7457.
+QEMU_NAMES = {"7450": "7457"}
 TAG_GNU_POWER_ABI_FP = 4
 # Capstone 4's names that are not the ISA's.
 CAPSTONE_NAMES = {"cntlz": "cntlzw"}
@@ -100,7 +103,7 @@ def parse_cores(argv, environ):
             rest.append(arg)
     if environ.get("QEMU_CPU"):
         cores.append(environ["QEMU_CPU"])
-    cores = [c.lower() for c in cores]
+    cores = [QEMU_NAMES.get(c.lower(), c.lower()) for c in cores]
     unknown = [c for c in cores if c not in CORES]
     if unknown:
         return (f"check_isa: '{unknown[0]}' is not a hard-float core of this ABI"
