@@ -110,7 +110,7 @@ def main(argv):
         print("not covered: no record names this code; a whole protocol "
               "sweep makes one: tools/protocol_sweep --record FILE in a "
               "build given this module (LDEXPF_MODULE), resumable in pieces "
-              "(docs/verification.md)")
+              "(docs/sweeps.md)")
     for name in expected:
         if name not in covered:
             print(f"FAIL: {name} does not cover this code: its runs name "

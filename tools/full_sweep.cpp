@@ -40,7 +40,7 @@
 namespace {
 
 // Beyond these ends every exponent behaves as the end does
-// (docs/verification.md, "The decisive range of n"): from n = -278 down,
+// (docs/arguments.md, "The decisive range of n"): from n = -278 down,
 // every finite non-zero x scales strictly below half the smallest
 // subnormal; from n = 277 up, every one overflows.
 constexpr std::int32_t decisive_low = -278, decisive_high = 277;

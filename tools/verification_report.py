@@ -393,7 +393,7 @@ def write(ctx, tests):
         add("No record in `verification/` names this module's code identity: "
             "no sweep covers it. A whole protocol sweep makes one: "
             "`tools/protocol_sweep --record FILE` in a build given this "
-            "module (docs/verification.md).")
+            "module (docs/sweeps.md).")
     if records:
         add("")
         add("The checks of the records (against the domains they cover, and "
