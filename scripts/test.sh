@@ -143,9 +143,9 @@ run_preset powerpc-clang -E "$checks_of_the_tools"
 for target in "${targets[@]:1}"; do
   run_preset "$target"
 done
-# The whole suite again under AddressSanitizer, then under
-# UndefinedBehaviorSanitizer, with the sweep thinned out.
-run_preset asan
-run_preset ubsan
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# together, with the sweep thinned out: one instrumented build in place of
+# one for each (the presets asan and ubsan run either alone).
+run_preset sanitizers
 # A minute of libFuzzer against the model; a mismatch fails the run.
 run_preset fuzz

@@ -112,7 +112,9 @@ std::string describe(const Mismatch& m) {
                 "want %s errno=%s flags=%s",
                 fp::name(m.mode), shown::bits(m.x).c_str(),
                 static_cast<int>(m.n), shown::bits(m.got.bits).c_str(),
-                shown::error_number(m.error_number).c_str(),
+                m.error_number == sentinel
+                    ? "unchanged"
+                    : shown::error_number(m.error_number).c_str(),
                 fp::flag_names(m.got.flags).c_str(),
                 shown::bits(m.want.bits).c_str(),
                 m.want.erange ? "ERANGE" : "unchanged",
