@@ -67,15 +67,15 @@ selects_tests() {  # selects_tests <preset> <pattern>...
 
 run_preset host
 # The host suite once more, with a platform layer not ours in place of
-# platform/: the sound fixture of tests/fixture_platforms, as the host run
+# platform/: the sound fixture of tests/fixtures/platforms, as the host run
 # built it.  Its flags go through <cfenv>, several times slower than the
 # direct reads, so the sweep is thinned out as for the sanitizers, and the
 # slice of the full sweep runs every 32771st block instead of every 4099th:
 # still every unit, every n in every mode.  The Slurm test is left to the
 # first host run: it tests the cluster's handling of the sweep, whatever
 # layer the sweep links.
-echo "== host with the platform layer tests/fixture_platforms"
-fixture=$PWD/build/host/tests/fixture_platforms
+echo "== host with the platform layer tests/fixtures/platforms"
+fixture=$PWD/build/host/tests/fixtures/platforms
 cmake --preset host -B build/foreign \
   "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
 cmake --build build/foreign -j "$jobs" >/dev/null

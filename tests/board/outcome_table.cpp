@@ -2,7 +2,7 @@
 // freestanding and the board's own error number, every class of x and of
 // r, in all four rounding modes.  Each call is judged on its result bits,
 // the error number and the exact set of flags it raised, against the
-// integer model of tests/reference, which on the host is checked against
+// integer model of kit/model, which on the host is checked against
 // MPFR.
 
 #include <cerrno>

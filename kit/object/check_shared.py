@@ -17,8 +17,8 @@ from elftools.elf.dynamic import DynamicSection
 from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
-from abis import ABIS
-from elf_report import Report, check_file_kind
+from elf.abis import ABIS
+from elf.report import Report, check_file_kind
 
 DF_TEXTREL = 0x4
 PF_X = 0x1

@@ -9,7 +9,7 @@
 //
 // The first entry of a run line is the routine's object module: the sha256
 // of its file and its code identity, the sha256 of the module without its
-// identification sections (.ident, .comment; cmake/code_identity.py).  The
+// identification sections (.ident, .comment; kit/record/code_identity.py).  The
 // other "<name> sha256 <hex>" entries are the platform layer's objects.
 // Runs ran against the same bytes when they name the same code identity
 // and the same platform objects: a module that differs only in its

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """check_code_identity.py MODULE OWN_IDENT WITH_COMMENT RELOCATED SYMBOL: the
-code identity (cmake/elf_files.py) on a table of pairs and refusals.
+code identity (kit/elf/files.py) on a table of pairs and refusals.
 MODULE is the module built here; OWN_IDENT the same source with another
 identification line, of another length; WITH_COMMENT the same with the
 compiler's banner in .comment (no -fno-ident); RELOCATED and SYMBOL are
@@ -14,8 +14,7 @@ import io
 import struct
 import sys
 
-import elf_report  # noqa: F401  (puts cmake/ on the path)
-import elf_files
+from elf import files as elf_files
 
 
 def identity(data):

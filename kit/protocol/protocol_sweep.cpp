@@ -11,7 +11,7 @@
 #include "recording_platform.h"
 #include "shown.h"
 
-// Flags are read as the model sweep reads them (tests/sweep/sweep.cpp):
+// Flags are read as the model sweep reads them (kit/sweep/sweep.cpp):
 // calls expected to raise none are checked in batches by one read, since
 // flags are sticky; a call expected to raise one (invalid, for a signalling
 // NaN x or r) is checked on its own; a failing batch is replayed call by

@@ -5,7 +5,7 @@ identity cannot be taken."""
 
 import sys
 
-import elf_files
+from elf import files as elf_files
 
 
 def main(paths):

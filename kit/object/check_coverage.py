@@ -39,7 +39,7 @@ import tempfile
 
 from elftools.elf.elffile import ELFFile
 
-from ppc32_code import Module
+from elf.ppc32_code import Module
 
 ENTRY = "ldexpf"
 # Trace 0: <host address> [<tb flags>/<guest pc>/...] [symbol]

@@ -16,7 +16,7 @@ a module whose code identity cannot be taken."""
 import os
 import sys
 
-import elf_files
+from elf import files as elf_files
 
 RUN_STARTED = "# run started "
 # The columns of a unit line, by the record's first line: the stride,

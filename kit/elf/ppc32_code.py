@@ -25,7 +25,7 @@ import capstone
 from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
-from elf_report import gnu_attributes
+from elf.report import gnu_attributes
 
 RELOCATION_NAMES = {1: "R_PPC_ADDR32", 18: "R_PPC_PLTREL24",
                     26: "R_PPC_REL32", 250: "R_PPC_REL16_LO",

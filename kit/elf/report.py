@@ -1,14 +1,9 @@
 """What the ELF checks share: a report of one line per property, and the
 header's checks.  The parts of an ELF file the ELF library leaves
-undecoded (.gnu.attributes) are read by cmake/elf_files.py, which
-configure's checks of given files use too."""
+undecoded (.gnu.attributes) are read by files.py, which configure's
+checks of given files use too."""
 
-import os
-import sys
-
-sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                             "..", "..", "cmake"))
-from elf_files import (POWER_ABI_FP, absolute_relocations_in_code,  # noqa: E402,F401
+from elf.files import (POWER_ABI_FP, absolute_relocations_in_code,  # noqa: F401
                        gnu_attributes)
 
 

@@ -36,8 +36,8 @@ import sys
 
 import capstone
 
-from elf_report import POWER_ABI_FP
-from ppc32_code import OE_FORMS, read_module, verdict
+from elf.report import POWER_ABI_FP
+from elf.ppc32_code import OE_FORMS, read_module, verdict
 
 ALLOWED = set("""
     add addc adde addi addic addis addme addze subf subfc subfe subfic subfme

@@ -28,8 +28,8 @@ import sys
 from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
-from abis import ABIS, CALLEES, LARGEST_FINITE
-from elf_report import (Report, absolute_relocations_in_code, check_file_kind,
+from elf.abis import ABIS, CALLEES, LARGEST_FINITE
+from elf.report import (Report, absolute_relocations_in_code, check_file_kind,
                         gnu_attributes)
 
 SPECIAL_SECTIONS = ("SHN_UNDEF", "SHN_ABS", "SHN_COMMON")
