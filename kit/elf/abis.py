@@ -82,6 +82,11 @@ def calls_through_plt(kind):
 
 ABIS = {}
 
+# The hard-float cores of 32-bit PowerPC that qemu models, classic first,
+# then Book E: the cores the module is held to and the suite runs under.
+PPC32_CORES = ("603e", "e300c3", "750", "7400", "7457", "e600",
+               "e500mc", "440epx", "460exb")
+
 
 def _add(abi):
     ABIS[abi.name] = abi

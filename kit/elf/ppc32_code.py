@@ -25,11 +25,11 @@ import capstone
 from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
+from elf.abis import ABIS
 from elf.report import gnu_attributes
 
-RELOCATION_NAMES = {1: "R_PPC_ADDR32", 18: "R_PPC_PLTREL24",
-                    26: "R_PPC_REL32", 250: "R_PPC_REL16_LO",
-                    252: "R_PPC_REL16_HA"}
+# The ABI's relocation names, as its object checks name them.
+RELOCATION_NAMES = ABIS["ppc32"].reloc_names
 
 
 # The XO-form integer operations (primary opcode 31) by their 9-bit

@@ -36,6 +36,7 @@ import sys
 
 import capstone
 
+from elf.abis import PPC32_CORES
 from elf.report import POWER_ABI_FP
 from elf.ppc32_code import OE_FORMS, read_module, verdict
 
@@ -70,11 +71,9 @@ GRAPHICS = {"fres", "frsqrte", "fsel", "stfiwx"}
 # emits none of the group; qemu's model has no frsqrte), the 440 and the 460
 # with their FPUs (GCC's -mcpu=440fp and -mcpu=464fp emit none) add nothing;
 # the e500mc adds isel.
-CORES = {
-    "603e": GRAPHICS, "e300c3": set(), "750": GRAPHICS, "7400": GRAPHICS,
-    "7457": GRAPHICS, "e600": GRAPHICS,
-    "e500mc": GRAPHICS | {"isel"}, "440epx": set(), "460exb": set(),
-}
+ADDS = {"603e": GRAPHICS, "750": GRAPHICS, "7400": GRAPHICS,
+        "7457": GRAPHICS, "e600": GRAPHICS, "e500mc": GRAPHICS | {"isel"}}
+CORES = {core: ADDS.get(core, set()) for core in PPC32_CORES}
 TAG_GNU_POWER_ABI_FP = 4
 # Capstone 4's names that are not the ISA's.
 CAPSTONE_NAMES = {"cntlz": "cntlzw"}
