@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One shard of the full sweep as a task of a Slurm job array:
-#   sbatch --array=1-N --cpus-per-task=T scripts/full_sweep.sbatch \
+#   sbatch --array=1-N --cpus-per-task=T tools/full_sweep.sbatch \
 #          RECORD_DIR COMMAND...
 # COMMAND is full_sweep with the options of the domain, the same for every
 # task, e.g.
