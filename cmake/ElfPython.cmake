@@ -23,3 +23,13 @@ function(ldexpf_find_elf_python)
   message(FATAL_ERROR "no python3 that can import elftools: install the "
                       "Debian package python3-pyelftools")
 endfunction()
+
+# ldexpf_kit_python(): sets LDEXPF_PYTHON to the command that runs a Python
+# script of the kit or a check of it: that interpreter, with the kit's
+# packages (kit/elf, kit/record) on PYTHONPATH, writing no bytecode into
+# the source tree.
+macro(ldexpf_kit_python)
+  ldexpf_find_elf_python()
+  set(LDEXPF_PYTHON "${CMAKE_COMMAND}" -E env
+      "PYTHONPATH=${PROJECT_SOURCE_DIR}/kit" "${LDEXPF_ELF_PYTHON}" -B)
+endmacro()

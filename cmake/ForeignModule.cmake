@@ -34,8 +34,10 @@ message(STATUS "Object module: ${LDEXPF_MODULE} sha256 ${LDEXPF_MODULE_SHA256} (
 # code of a recorded one (another identification line, a compiler's banner)
 # is covered by that record's sweeps; module_covered_by_records says so too.
 file(GLOB records "${PROJECT_SOURCE_DIR}/verification/*.tsv")
+include("${CMAKE_CURRENT_LIST_DIR}/ElfPython.cmake")
+ldexpf_kit_python()
 execute_process(
-  COMMAND "${LDEXPF_ELF_PYTHON}" -B "${CMAKE_CURRENT_LIST_DIR}/covering_records.py"
+  COMMAND ${LDEXPF_PYTHON} "${PROJECT_SOURCE_DIR}/kit/record/covering_records.py"
           "${LDEXPF_MODULE}" ${records}
   OUTPUT_VARIABLE coverage OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REPLACE "${PROJECT_SOURCE_DIR}/" "" coverage "${coverage}")

@@ -25,7 +25,7 @@ endfunction()
 
 # ldexpf_reference_object(<var>): sets <var> to an archive holding one object
 # the build's compiler makes now for its target (platform_reference/), the
-# reference the given files are compared with (elf_files.py).
+# reference the given files are compared with (kit/elf/files.py).
 function(ldexpf_reference_object var)
   set(reference_dir "${CMAKE_BINARY_DIR}/platform_reference")
   set(reference "${reference_dir}/reference.a")
@@ -50,9 +50,9 @@ endfunction()
 # printed on standard output, one list item a line.
 function(ldexpf_check_given_files option var script)
   include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ElfPython.cmake")
-  ldexpf_find_elf_python()
+  ldexpf_kit_python()
   execute_process(
-    COMMAND "${LDEXPF_ELF_PYTHON}" -B "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script}"
+    COMMAND ${LDEXPF_PYTHON} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script}"
             ${ARGN}
     RESULT_VARIABLE status
     OUTPUT_VARIABLE printed OUTPUT_STRIP_TRAILING_WHITESPACE

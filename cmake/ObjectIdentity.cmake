@@ -1,20 +1,21 @@
 # cmake -DOUT=<header> -DMODULE=<object> "-DPLATFORM=<object>;..."
-#       "-DCOMPILER=<text>" -DTARGET=<text> -DPYTHON=<python3>
+#       "-DCOMPILER=<text>" -DTARGET=<text> -DPYTHON=<python3> -DKIT=<kit/>
 #       -P ObjectIdentity.cmake
 # Writes <header>, naming the exact bytes a verification tool is linked
 # with: the sha256 of the routine's object module and its code identity
-# (code_identity.py: the module without its identification sections), the
+# (kit/record/code_identity.py: the module without its identification sections), the
 # sha256 of each object of the platform layer, the compiler and the target.
 # Run at build time, after the objects, so the hashes are those of the
 # files linked.
-foreach(var OUT MODULE PLATFORM COMPILER TARGET PYTHON)
+foreach(var OUT MODULE PLATFORM COMPILER TARGET PYTHON KIT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "ObjectIdentity.cmake: ${var} not given")
   endif()
 endforeach()
 file(SHA256 "${MODULE}" module_hash)
 execute_process(
-  COMMAND "${PYTHON}" -B "${CMAKE_CURRENT_LIST_DIR}/code_identity.py" "${MODULE}"
+  COMMAND "${CMAKE_COMMAND}" -E env "PYTHONPATH=${KIT}"
+          "${PYTHON}" -B "${KIT}/record/code_identity.py" "${MODULE}"
   OUTPUT_VARIABLE module_code ERROR_VARIABLE why RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT module_code MATCHES "^([0-9a-f]+)  ")
   message(FATAL_ERROR "ObjectIdentity.cmake: no code identity for ${MODULE}: ${why}")

@@ -26,7 +26,7 @@ import os
 import shutil
 import sys
 
-from elf_files import (FUNCTION_TYPES, Problem, check_like_reference, elf_of,
+from elf.files import (FUNCTION_TYPES, Problem, check_like_reference, elf_of,
                        global_definitions, is_archive, objects_of, read_file,
                        undefined_symbols)
 

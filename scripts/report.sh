@@ -19,6 +19,9 @@ python=$(sed -n 's/^LDEXPF_ELF_PYTHON:[A-Z]*=//p' "$build/CMakeCache.txt")
 ctest --test-dir "$build" -j "$(nproc)" --output-junit "$build/junit.xml" \
   --test-output-size-passed 1048576 --test-output-size-failed 1048576 "$@"
 status=$?
+# The report reads ELF files and records with the kit's Python package.
+PYTHONPATH="$kit/kit${PYTHONPATH:+:$PYTHONPATH}"
+export PYTHONPATH
 report="${python:-python3} -B $kit/tools/verification_report.py"
 $report context "$build" >"$build/report-context.json" &&
   $report write "$build/report-context.json" "$build/junit.xml" >"$build/report.md" || {

@@ -20,13 +20,14 @@ jobs=${LDEXPF_TEST_JOBS:-$(nproc)}
 
 targets=(powerpc s390x riscv64 aarch64)
 cores=(603e e300c3 e600 e500mc)
+all_cores=no
 usage() { echo "usage: $0 [-j N] [--all-targets]" >&2; exit 2; }
 while [[ $# -gt 0 ]]; do
   case $1 in
     -j) [[ $# -ge 2 ]] || usage; jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
     --all-targets) targets+=(armhf ppc64 ppc64le mips)
-                   cores=(603e e300c3 750 7400 7450 7457 e600 e500mc 440epx 460exb)
+                   all_cores=yes
                    shift ;;
     *) usage ;;
   esac
@@ -35,6 +36,12 @@ done
 
 scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang \
   clang-versions fuzz
+# Every core: the kit's list of them (kit/elf/abis.py).
+if [[ $all_cores == yes ]]; then
+  read -r -a cores < <(PYTHONPATH=kit python3 -B -c \
+    'from elf.abis import PPC32_CORES; print(*PPC32_CORES)')
+  cores+=(7450)  # qemu's second model of the 745x, checked as the 7457
+fi
 
 run_preset() {  # run_preset <preset> [ctest options...]
   echo "== $1${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"
@@ -43,61 +50,60 @@ run_preset() {  # run_preset <preset> [ctest options...]
   ctest --preset "$1" -j "$jobs" "${@:2}"
 }
 
-# The checks of the checking tools themselves (fixture layers and modules,
-# configure's checks, faulty engines, the walk's and the instruction-set
-# check's fixtures, records and resumes, the identification line, the board
-# harness's own faults) run the module of no build: on PowerPC they run in
-# the first run of GCC's build only.
-tool_checks=('^bare_metal_(reports|times|runner)_' '^fixture_' '^option_'
-             '^protocol_sweep_rejects_' '_rejects_'
-             '^instruction_set_(isel|unknown|e500mc|440fp|base_set)' '_record$'
-             '_resumed' '^full_sweep_' '^ident_test$')
-checks_of_the_tools=$(IFS='|'; echo "${tool_checks[*]}")
+# Tests are selected by their labels (cmake/TestLabels.cmake).  The kit's
+# own checks (fixture layers and modules, configure's checks, faulty
+# engines, the walk's and the instruction-set check's fixtures, records and
+# resumes, the identification line, the board harness's own faults), label
+# kit, run the module of no build: on PowerPC they run in the first run of
+# GCC's build only.
+kit='^kit$'
 
-# Every pattern the runs below leave tests out by must select some test of
-# the build it is used on: an exclusion by a pattern that selects nothing
-# (a folder of tests no longer added, tests renamed) would pass unnoticed.
-selects_tests() {  # selects_tests <preset> <pattern>...
-  local pattern listed
-  for pattern in "${@:2}"; do
-    listed=$(ctest --preset "$1" -N -R "$pattern")
+# Every label the runs below leave tests out by must select some test of
+# the build it is used on: an exclusion by a label that selects nothing (a
+# folder of tests no longer added, a label renamed) would pass unnoticed.
+selects_tests() {  # selects_tests <preset> <ctest selection option> <value>...
+  local listed preset=$1
+  shift
+  while [[ $# -ge 2 ]]; do
+    listed=$(ctest --preset "$preset" -N "$1" "$2")
     grep -q '^Total Tests: [1-9]' <<<"$listed" ||
-      { echo "$0: no test of the $1 build matches '$pattern'" >&2; return 1; }
+      { echo "$0: no test of the $preset build matches $1 '$2'" >&2; return 1; }
+    shift 2
   done
 }
 
 run_preset host
 # The host suite once more, with a platform layer not ours in place of
-# platform/: the sound fixture of tests/fixture_platforms, as the host run
+# platform/: the sound fixture of tests/fixtures/platforms, as the host run
 # built it.  Its flags go through <cfenv>, several times slower than the
 # direct reads, so the sweep is thinned out as for the sanitizers, and the
 # slice of the full sweep runs every 32771st block instead of every 4099th:
 # still every unit, every n in every mode.  The Slurm test is left to the
 # first host run: it tests the cluster's handling of the sweep, whatever
 # layer the sweep links.
-echo "== host with the platform layer tests/fixture_platforms"
-fixture=$PWD/build/host/tests/fixture_platforms
+echo "== host with the platform layer tests/fixtures/platforms"
+fixture=$PWD/build/host/tests/fixtures/platforms
 cmake --preset host -B build/foreign \
   "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
 cmake --build build/foreign -j "$jobs" >/dev/null
 LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
-  --output-on-failure --no-tests=error -E '^full_sweep_(slice|slurm)$'
+  --output-on-failure --no-tests=error -LE '^full_sweep$'
 build/foreign/tools/full_sweep --stride 32771 --beyond 4 --threads "$jobs"
 run_preset host-clang
 # Cross-built, every test run on the target under qemu's user-mode
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under
 # the first core; the same build's suite then runs under each other core.
 QEMU_CPU=${cores[0]} run_preset powerpc
-selects_tests powerpc "${tool_checks[@]}" board bare_metal '^path_counts_test$' \
-  '^fast_path_test$'
+selects_tests powerpc -L "$kit" -L '^board$' -L '^trace$' \
+  -R '^path_counts_test$' -R '^fast_path_test$'
 # The runs under the other cores leave out, beside those, the board tests,
 # which choose their boards' cores themselves, whatever QEMU_CPU says, and
 # the instruction count and the object-code coverage, the same on every
 # core.
-not_the_core="board|bare_metal|^path_counts_test\$|^object_code_coverage_test\$|$checks_of_the_tools"
+not_the_core='^(board|trace|kit)$'
 for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
-  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E "$not_the_core"
+  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -LE "$not_the_core"
 done
 # Modules built elsewhere, as integrators build theirs: this tree's source
 # compiled by hand, outside the preset's options (docs/integration.md), and
@@ -127,19 +133,19 @@ own_clang=$(own_module clang-16 clang++-16 --target=powerpc-linux-gnu -O2 \
             -msecure-plt -ffp-exception-behavior=strict)
 # Each runs what runs or reads the module (path counts reported, not held
 # to ours), and the board tests where the module is for every core.
-for given in "$own_size|${cores[0]}|$checks_of_the_tools" \
-             "$own_e500mc|e500mc|board|bare_metal|$checks_of_the_tools" \
-             "$own_clang|${cores[0]}|$checks_of_the_tools"; do
-  IFS='|' read -r module core exclude <<<"$given"
+for given in "$own_size ${cores[0]} $kit" \
+             "$own_e500mc e500mc ^(board|kit)$" \
+             "$own_clang ${cores[0]} $kit"; do
+  read -r module core exclude <<<"$given"
   echo "== powerpc with the module $module (QEMU_CPU=$core)"
   cmake --preset powerpc "-DLDEXPF_MODULE=$module" \
     -DLDEXPF_CROSS_SWEEP_STRIDE=1021 >/dev/null
   cmake --build --preset powerpc -j "$jobs" >/dev/null
-  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -E "$exclude"
+  QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -LE "$exclude"
 done
 cmake --preset powerpc >/dev/null
 cmake --build --preset powerpc -j "$jobs" >/dev/null
-run_preset powerpc-clang -E "$checks_of_the_tools"
+run_preset powerpc-clang -LE "$kit"
 for target in "${targets[@]:1}"; do
   run_preset "$target"
 done

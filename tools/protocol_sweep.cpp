@@ -1,7 +1,7 @@
 // protocol_sweep: the routine's object module against the recording
 // stand-ins for its platform, over every value of each of the three 32-bit
 // inputs it sees: x, n, and the r that _scalbnf returns
-// (tests/protocol/protocol_sweep.h says what each sweep holds and checks).
+// (kit/protocol/protocol_sweep.h says what each sweep holds and checks).
 //
 // Work is split into units, one per sweep and held value, each over the
 // 2^32 values of the swept input.  Each block of 2^16 values runs in one

@@ -34,10 +34,8 @@ import xml.etree.ElementTree as ElementTree
 
 from elftools.elf.elffile import ELFFile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                os.pardir, "cmake"))
-import covering_records  # noqa: E402  (the kit's own readers, in cmake/)
-import elf_files  # noqa: E402
+from elf import files as elf_files
+from record import covering_records
 
 # The properties of the contract, each with the tests that check it (a
 # pattern of test names).  A test may check several.

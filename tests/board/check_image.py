@@ -16,9 +16,8 @@ import sys
 from elftools.elf.elffile import ELFFile
 from elftools.elf.sections import SymbolTableSection
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "object"))
-from abis import ABIS  # noqa: E402
-from elf_report import Report, check_file_kind  # noqa: E402
+from elf.abis import ABIS
+from elf.report import Report, check_file_kind
 
 CODE_AND_DATA = ("STT_FUNC", "STT_OBJECT", "STT_TLS")
 # What the linker itself defines for the 32-bit PowerPC ABI: the bases of

@@ -36,8 +36,7 @@ import tarfile
 
 from elftools.elf.elffile import ELFFile
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "object"))
-from elf_report import Report  # noqa: E402
+from elf.report import Report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DRIVER = os.path.join(HERE, "print_ident.cmake")

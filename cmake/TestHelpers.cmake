@@ -1,0 +1,32 @@
+# Helpers of the tests' CMake files.
+
+# ldexpf_split_case(<case> <name-var> <checks-var> <rest-var>): a case of a
+# table of expected answers, "name|check|...|argument|...", split into its
+# name, the checks of kit/run/expect_run.sh (status=, out=, err=, stdout=)
+# and the rest, the command and its arguments.
+function(ldexpf_split_case case name_var checks_var rest_var)
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case name)
+  set(checks "")
+  while(case MATCHES "^(status|out|err|stdout)=")
+    list(POP_FRONT case check)
+    list(APPEND checks "${check}")
+  endwhile()
+  set(${name_var} "${name}" PARENT_SCOPE)
+  set(${checks_var} "${checks}" PARENT_SCOPE)
+  set(${rest_var} "${case}" PARENT_SCOPE)
+endfunction()
+
+# ldexpf_test(<name> SOURCES ... [LIBS ...]): one GoogleTest binary, one
+# ctest entry.
+function(ldexpf_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${LDEXPF_TEST_FLAGS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${LDEXPF_WITH_MODULE}
+           ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  if(T_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endif()
+endfunction()

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""check_code_identity.py MODULE OWN_IDENT WITH_COMMENT RELOCATED SYMBOL: the
+code identity (kit/elf/files.py) on a table of pairs and refusals.
+MODULE is the module built here; OWN_IDENT the same source with another
+identification line, of another length; WITH_COMMENT the same with the
+compiler's banner in .comment (no -fno-ident); RELOCATED and SYMBOL are
+assembled fixtures whose .ident a relocation refers to, and in which a
+symbol is defined.  Copies of MODULE with one byte of .text or of its
+constants flipped, and with .ident marked allocated, are made here.  Prints
+one line per case and exits 1 if any case fails."""
+
+import hashlib
+import io
+import struct
+import sys
+
+from elf import files as elf_files
+
+
+def identity(data):
+    return elf_files.code_identity(elf_files.elf_of(data, "object"))
+
+
+def flipped(data, pick):
+    """data with the first byte of the first section pick(section) accepts
+    inverted."""
+    elf = elf_files.elf_of(data, "object")
+    section = next(s for s in elf.iter_sections() if pick(s))
+    at = section["sh_offset"]
+    return data[:at] + bytes([data[at] ^ 0xFF]) + data[at + 1:]
+
+
+def allocated(data, name):
+    """data with SHF_ALLOC set in the flags of section name."""
+    elf = elf_files.elf_of(data, "object")
+    index = next(i for i, s in enumerate(elf.iter_sections()) if s.name == name)
+    header = elf["e_shoff"] + index * elf["e_shentsize"] + 8  # sh_flags
+    form = ("<" if elf.little_endian else ">") + ("I" if elf.elfclass == 32 else "Q")
+    (flags,) = struct.unpack_from(form, data, header)
+    patched = bytearray(data)
+    struct.pack_into(form, patched, header, flags | 0x2)
+    return bytes(patched)
+
+
+def is_code(section):
+    return section["sh_flags"] & 0x4 and section["sh_size"] > 0
+
+
+def is_constants(section):
+    return (section.name.startswith(".rodata") and section["sh_size"] > 0)
+
+
+def main(argv):
+    if len(argv) != 6:
+        print(__doc__.splitlines()[0], file=sys.stderr)
+        return 2
+    module, own_ident, with_comment, relocated, symbol = (
+        open(path, "rb").read() for path in argv[1:])
+    same = [("another identification line, of another length", own_ident),
+            ("the compiler's banner in .comment", with_comment)]
+    differ = [("one byte of the code flipped", flipped(module, is_code)),
+              ("one byte of the constants flipped", flipped(module, is_constants))]
+    refused = [(".ident allocated", allocated(module, ".ident"),
+                ".ident is allocated (SHF_ALLOC)"),
+               ("a relocation refers to .ident", relocated,
+                "refers to .ident"),
+               ("a symbol defined in .ident", symbol,
+                "is defined in .ident")]
+    failures = 0
+    ours = identity(module)
+    print(f"module: code {ours}")
+
+    def report(ok, text):
+        nonlocal failures
+        failures += not ok
+        print(("ok: " if ok else "FAIL: ") + text)
+
+    for what, other in same:
+        files_differ = hashlib.sha256(other).digest() != hashlib.sha256(module).digest()
+        report(files_differ and identity(other) == ours,
+               f"{what}: another file, the same code identity"
+               + ("" if files_differ else " (but the files are the same)"))
+    for what, other in differ:
+        report(identity(other) != ours, f"{what}: another code identity")
+    for what, other, reason in refused:
+        try:
+            got = identity(other)
+            report(False, f"{what}: refused (got code {got})")
+        except elf_files.Problem as problem:
+            report(reason in str(problem), f"{what}: refused: {problem}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

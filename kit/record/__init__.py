@@ -1,0 +1,1 @@
+"""The records' Python side: which records cover a module's code."""
