@@ -78,16 +78,17 @@ run_preset host
 # built it.  Its flags go through <cfenv>, several times slower than the
 # direct reads, so the sweep is thinned out as for the sanitizers, and the
 # slice of the full sweep runs every 32771st block instead of every 4099th:
-# still every unit, every n in every mode.  The Slurm test is left to the
-# first host run: it tests the cluster's handling of the sweep, whatever
-# layer the sweep links.
+# still every unit, every n in every mode.  The Slurm tests are left to the
+# first host run: they test the cluster's handling of the sweep, whatever
+# layer the sweep links; so are the kit's own checks, which link fixture
+# layers, the recording stand-ins or none, never the layer given.
 echo "== host with the platform layer tests/fixtures/platforms"
 fixture=$PWD/build/host/tests/fixtures/platforms
 cmake --preset host -B build/foreign \
   "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
 cmake --build build/foreign -j "$jobs" >/dev/null
 LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
-  --output-on-failure --no-tests=error -LE '^full_sweep$'
+  --output-on-failure --no-tests=error -LE '^(full_sweep|kit)$'
 build/foreign/tools/full_sweep --stride 32771 --beyond 4 --threads "$jobs"
 run_preset host-clang
 # Cross-built, every test run on the target under qemu's user-mode
