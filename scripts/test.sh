@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # test.sh [-j N] [--all-targets]: runs the whole test suite: the host build, once
 # with our platform layer and once with a fixture's, and with clang; the
-# cross targets powerpc, s390x, riscv64 and aarch64 under qemu, PowerPC
-# with clang too; then the other configurations.  With --all-targets, the
-# opt-in targets armhf, ppc64, ppc64le and mips run too, after the four.
+# cross targets powerpc, s390x and riscv64 under qemu, PowerPC with clang
+# too; then the other configurations.  With --all-targets, the opt-in
+# targets aarch64, armhf, ppc64, ppc64le and mips run too, after the three.
 # The PowerPC suite runs under qemu's models of the oldest, an embedded and
 # the newest of the classic cores (603e, e300c3, e600) and of a Book E core
 # with the classic FPU (e500mc); with --all-targets under all nine cores,
@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${LDEXPF_TEST_JOBS:-$(nproc)}
 
-targets=(powerpc s390x riscv64 aarch64)
+targets=(powerpc s390x riscv64)
 cores=(603e e300c3 e600 e500mc)
 all_cores=no
 usage() { echo "usage: $0 [-j N] [--all-targets]" >&2; exit 2; }
@@ -26,7 +26,7 @@ while [[ $# -gt 0 ]]; do
   case $1 in
     -j) [[ $# -ge 2 ]] || usage; jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
-    --all-targets) targets+=(armhf ppc64 ppc64le mips)
+    --all-targets) targets+=(aarch64 armhf ppc64 ppc64le mips)
                    all_cores=yes
                    shift ;;
     *) usage ;;
@@ -90,7 +90,9 @@ cmake --build build/foreign -j "$jobs" >/dev/null
 LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
   --output-on-failure --no-tests=error -LE '^(full_sweep|kit)$'
 build/foreign/tools/full_sweep --stride 32771 --beyond 4 --threads "$jobs"
-run_preset host-clang
+# Clang's builds run what judges the module and the layer; the kit's own
+# checks run in GCC's builds.
+run_preset host-clang -LE "$kit"
 # Cross-built, every test run on the target under qemu's user-mode
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under
 # the first core; the same build's suite then runs under each other core.
