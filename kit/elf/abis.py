@@ -101,7 +101,9 @@ def _add(abi):
 _add(Abi(
     name="ppc32", elfclass=32, little_endian=False, machine="EM_PPC",
     reloc_names={1: "R_PPC_ADDR32", 18: "R_PPC_PLTREL24", 26: "R_PPC_REL32",
-                 250: "R_PPC_REL16_LO", 252: "R_PPC_REL16_HA"},
+                 250: "R_PPC_REL16_LO", 252: "R_PPC_REL16_HA",
+                 # the shared library's dynamic relocations of its PLT
+                 20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT"},
     allowed=(
         rule(".text", "R_PPC_REL16_HA R_PPC_REL16_LO", ".got2"),
         rule(".text", "R_PPC_PLTREL24", *CALLEES),
@@ -127,7 +129,9 @@ _add(Abi(
 # zero lanes).
 _add(Abi(
     name="x86_64", elfclass=64, little_endian=True, machine="EM_X86_64",
-    reloc_names={2: "R_X86_64_PC32", 4: "R_X86_64_PLT32"},
+    reloc_names={2: "R_X86_64_PC32", 4: "R_X86_64_PLT32",
+                 # the shared library's dynamic relocations of its PLT
+                 6: "R_X86_64_GLOB_DAT", 7: "R_X86_64_JUMP_SLOT"},
     allowed=(
         rule(".text", "R_X86_64_PC32", ".rodata"),
         rule(".text", "R_X86_64_PLT32", *CALLEES),

@@ -25,11 +25,6 @@ PF_X = 0x1
 PF_W = 0x2
 SHF_WRITE = 0x1
 SHF_EXECINSTR = 0x4
-# The relocations that fill a PLT slot, by machine, for naming the slots
-# of a PLT that is written and executed in place.
-PLT_SLOT_RELOCATIONS = {"EM_PPC": {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT"},
-                        "EM_X86_64": {6: "R_X86_64_GLOB_DAT",
-                                      7: "R_X86_64_JUMP_SLOT"}}
 # Why a segment of such a library is writable and executable.
 WRITABLE_CODE_CAUSES = {
     "EM_PPC": "the BSS PLT, entries of code the loader writes, which the "
@@ -71,7 +66,6 @@ def main(argv):
         # an attacker who can write memory needs.  Each such segment is
         # named with its writable code sections and the relocations that
         # write into them.
-        slot_names = PLT_SLOT_RELOCATIONS.get(elf["e_machine"], {})
         writable_code = []
         for number, seg in enumerate(elf.iter_segments()):
             if seg["p_type"] != "PT_LOAD" or (seg["p_flags"] & (PF_W | PF_X)) != PF_W | PF_X:
@@ -87,7 +81,7 @@ def main(argv):
                 for r in section.iter_relocations():
                     if any(sec["sh_addr"] <= r["r_offset"] < sec["sh_addr"] + sec["sh_size"]
                            for sec in inside):
-                        kind = slot_names.get(r["r_info_type"], f"type {r['r_info_type']}")
+                        kind = abi.reloc_names.get(r["r_info_type"], f"type {r['r_info_type']}")
                         slots.append(f"{kind} {symtab.get_symbol(r['r_info_sym']).name}")
             cause = WRITABLE_CODE_CAUSES.get(elf["e_machine"], "")
             writable_code.append(
