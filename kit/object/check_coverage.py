@@ -39,7 +39,7 @@ import tempfile
 
 from elftools.elf.elffile import ELFFile
 
-from elf.ppc32_code import Module
+from ppc32.decoder import Module
 
 ENTRY = "ldexpf"
 # Trace 0: <host address> [<tb flags>/<guest pc>/...] [symbol]

@@ -28,8 +28,8 @@ exits 1 if any failed."""
 
 import sys
 
-from elf.known_bits import Bits, compared, from_cr, rotate_and_mask
-from elf.ppc32_code import read_module, verdict
+from ppc32.known_bits import Bits, compared, from_cr, rotate_and_mask
+from ppc32.decoder import read_module, verdict
 
 ENTRY = "ldexpf"
 FAST = (("+0", 0x00000000, "zero"), ("-0", 0x80000000, "zero"),

@@ -38,7 +38,7 @@ import capstone
 
 from elf.abis import PPC32_CORES
 from elf.report import POWER_ABI_FP
-from elf.ppc32_code import OE_FORMS, read_module, verdict
+from ppc32.decoder import OE_FORMS, read_module, verdict
 
 ALLOWED = set("""
     add addc adde addi addic addis addme addze subf subfc subfe subfic subfme
