@@ -5,7 +5,7 @@
 # (callgrind) and ns per call for independent and for chained calls, as
 # medians over ROUNDS interleaved runs (default 21) with their ratios to the
 # floors; then the instructions of each path on both targets, the delivery
-# target's counted on a qemu trace (tools/path_counts.py, preset powerpc).
+# target's counted on a qemu trace (kit/object/path_counts.py, preset powerpc).
 # Raw lines are kept in build/bench/bench-lines.tsv.
 #   BENCH_MIN_TIME  seconds per measurement (default 0.02)
 #   BENCH_CPU       pin every run to this CPU (taskset), e.g. an idle one

@@ -14,7 +14,7 @@ traced run.  The program's copy of ldexpf must be OBJECT's: the same size
 and the same words, save those a relocation of OBJECT patches.
 
 Each trace address is mapped onto ldexpf's instructions as the kit's
-machine-code reader decodes them (ppc32_code.py).  The nops that only
+machine-code reader decodes them (kit/ppc32/decoder.py).  The nops that only
 align a branch target (after an instruction that never falls through, and
 the target of no branch or relocation) are named and left out: no path
 runs them.  A conditional branch (bc, bclr or bcctr whose BO does not say "always") was taken when the next

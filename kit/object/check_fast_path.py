@@ -6,16 +6,16 @@ comparisons (fcmpu/fcmpo) and without any call.  As a control, a few finite
 non-zero x must reach the call to _scalbnf, so the branches are really told
 apart.
 
-The code is run abstractly on its instructions (ppc32_code.py): the FPRs
-hold binary32 bit patterns (x, and constants loaded with lfs, whose
-addresses are followed from the PC read, through the PC-relative setup of
-the table pointer and the table's relocations, to the read-only data's
-bytes), the CR bits are set by the comparisons and combined by the CR
-logic, or copied into a GPR (mfcr) and tested there with rotates, masks,
-logic and integer comparisons (known_bits.py keeps what is known of each
-bit), and each conditional branch goes the way those bits say.  Addresses
-are kept as sums of section addresses and a constant, so that a table
-reached by a PC-relative offset (GCC's REL16_HA/LO pair, or Clang's word of
+The code is run abstractly on its instructions (kit/ppc32/decoder.py):
+the FPRs hold binary32 bit patterns (x, and constants loaded with lfs,
+whose addresses are followed from the PC read, through the PC-relative
+setup of the table pointer and the table's relocations, to the read-only
+data's bytes), the CR bits are set by the comparisons and combined by the
+CR logic, or copied into a GPR (mfcr) and tested there with rotates,
+masks, logic and integer comparisons (kit/ppc32/known_bits.py keeps what
+is known of each bit), and each conditional branch goes the way those
+bits say.  Addresses are kept as sums of section addresses and a constant,
+so that a table reached by a PC-relative offset (GCC's REL16_HA/LO pair, or Clang's word of
 R_PPC_REL32 before the function) comes out as the table's own address.
 Anything the walk cannot decide on the path (a comparison of an unknown
 value, a branch on a CR bit it cannot know, a branch on the counter, a word

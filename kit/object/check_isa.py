@@ -22,7 +22,7 @@ condition encodings are common.  A record form (the mnemonic's final ".")
 and an XO-form with OE set (the final "o": addo, divwo, ...) are allowed
 with their instruction.  The words of the base set that capstone 4.0.2
 does not decode (fcmpo, mcrxr, the OE forms, ...) are named by the
-decoder's own table (ppc32_code.py); a word that neither decodes is
+decoder's own table (kit/ppc32/decoder.py); a word that neither decodes is
 reported as such, never as an instruction outside the set, since what it
 is cannot be told.  A module whose Tag_GNU_Power_ABI_FP says
 another float ABI (GCC's -mcpu=440 and -mcpu=464 build soft float, with x in
