@@ -25,7 +25,7 @@ endfunction()
 
 # ldexpf_reference_object(<var>): sets <var> to an archive holding one object
 # the build's compiler makes now for its target (platform_reference/), the
-# reference the given files are compared with (kit/elf/files.py).
+# reference the given files are compared with (kit/elf/given.py).
 function(ldexpf_reference_object var)
   set(reference_dir "${CMAKE_BINARY_DIR}/platform_reference")
   set(reference "${reference_dir}/reference.a")

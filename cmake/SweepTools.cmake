@@ -32,6 +32,7 @@ function(object_identity tool platform)
             "${PROJECT_SOURCE_DIR}/cmake/ObjectIdentity.cmake"
             "${PROJECT_SOURCE_DIR}/kit/record/code_identity.py"
             "${PROJECT_SOURCE_DIR}/kit/elf/files.py"
+            "${PROJECT_SOURCE_DIR}/kit/elf/code_identity.py"
     VERBATIM)
   add_custom_target(${tool}_identity DEPENDS "${dir}/object_identity.h")
   add_dependencies(${tool} ${tool}_identity)

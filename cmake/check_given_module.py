@@ -26,9 +26,9 @@ import os
 import shutil
 import sys
 
-from elf.files import (FUNCTION_TYPES, Problem, check_like_reference, elf_of,
-                       global_definitions, is_archive, objects_of, read_file,
-                       undefined_symbols)
+from elf.files import Problem, elf_of, is_archive, objects_of, read_file
+from elf.given import (FUNCTION_TYPES, check_like_reference,
+                       global_definitions, undefined_symbols)
 
 ENTRY, MANGLED = "ldexpf", "_Z6ldexpffi"
 CALLEES = ("_scalbnf", "__errno")

@@ -6,7 +6,7 @@ anything is built with them, and prints the objects to link, one a line.
 Each FILE must be a relocatable ELF object, or an ar archive of them, for
 the machine the build targets: the same machine, word size and byte order
 as REFERENCE (an object the build's compiler made), and on PowerPC the same
-float ABI (kit/elf/files.py).  With --position-independent (the build makes a
+float ABI (kit/elf/given.py).  With --position-independent (the build makes a
 shared library of them) no object may have an absolute relocation in its
 code.  Together they must define _scalbnf and __errno, functions with C
 linkage, once each; a definition under the C++ name alone is named as such.
@@ -18,8 +18,8 @@ import os
 import shutil
 import sys
 
-from elf.files import (FUNCTION_TYPES, Problem, check_like_reference, elf_of,
-                       global_definitions, objects_of)
+from elf.files import Problem, elf_of, objects_of
+from elf.given import FUNCTION_TYPES, check_like_reference, global_definitions
 
 WANTED = {"_scalbnf": "_Z8_scalbnffi", "__errno": "_Z7__errnov"}
 

@@ -32,8 +32,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-from elftools.elf.elffile import ELFFile
-
+from elf import code_identity as elf_identity
 from elf import files as elf_files
 from record import covering_records
 
@@ -102,10 +101,10 @@ MODULE_LINE = re.compile(r"^module: (.*) sha256 ([0-9a-f]{64})$", re.M)
 
 
 def code_identity(path):
-    """The module's code identity (elf_files.code_identity), or why it
+    """The module's code identity (elf_identity.code_identity), or why it
     cannot be taken."""
     try:
-        return elf_files.code_identity(elf_files.elf_of(elf_files.read_file(path), path))
+        return elf_identity.code_identity(elf_files.elf_of(elf_files.read_file(path), path))
     except elf_files.Problem as problem:
         return f"(cannot be taken: {problem})"
 
@@ -139,7 +138,7 @@ def identification_lines(path):
     """{section: [strings]} of .ident and .comment, where present."""
     found = {}
     with open(path, "rb") as f:
-        elf = ELFFile(f)
+        elf = elf_files.elf_file(f)
         for name in (".ident", ".comment"):
             section = elf.get_section_by_name(name)
             if section is not None:

@@ -391,3 +391,40 @@ _add(replace(
     local_symbols=((".LCPI", "constant-pool labels that relocations name"),),
     rodata_words=(0x7FFFFFFF,) * 4 + (LARGEST_FINITE,),
 ))
+
+
+# Relocation types that put an absolute address into the place, by machine:
+# in code, each is a word the loader must patch in a page that is mapped
+# without write permission (a text relocation), or that the linker refuses
+# in a shared library.  Numbers from each ABI's own document.
+ABSOLUTE_RELOCATIONS = {
+    "EM_PPC": {1: "R_PPC_ADDR32", 2: "R_PPC_ADDR24", 3: "R_PPC_ADDR16",
+               4: "R_PPC_ADDR16_LO", 5: "R_PPC_ADDR16_HI",
+               6: "R_PPC_ADDR16_HA", 7: "R_PPC_ADDR14",
+               8: "R_PPC_ADDR14_BRTAKEN", 9: "R_PPC_ADDR14_BRNTAKEN",
+               24: "R_PPC_UADDR32", 25: "R_PPC_UADDR16"},
+    "EM_PPC64": {1: "R_PPC64_ADDR32", 2: "R_PPC64_ADDR24",
+                 3: "R_PPC64_ADDR16", 4: "R_PPC64_ADDR16_LO",
+                 5: "R_PPC64_ADDR16_HI", 6: "R_PPC64_ADDR16_HA",
+                 38: "R_PPC64_ADDR64"},
+    "EM_X86_64": {1: "R_X86_64_64", 10: "R_X86_64_32", 11: "R_X86_64_32S",
+                  12: "R_X86_64_16", 14: "R_X86_64_8"},
+    "EM_386": {1: "R_386_32"},
+    "EM_AARCH64": {257: "R_AARCH64_ABS64", 258: "R_AARCH64_ABS32",
+                   259: "R_AARCH64_ABS16", 263: "R_AARCH64_MOVW_UABS_G0",
+                   265: "R_AARCH64_MOVW_UABS_G1",
+                   267: "R_AARCH64_MOVW_UABS_G2",
+                   269: "R_AARCH64_MOVW_UABS_G3"},
+    "EM_ARM": {2: "R_ARM_ABS32", 43: "R_ARM_MOVW_ABS_NC",
+               44: "R_ARM_MOVT_ABS", 47: "R_ARM_THM_MOVW_ABS_NC",
+               48: "R_ARM_THM_MOVT_ABS"},
+    "EM_S390": {1: "R_390_8", 2: "R_390_12", 3: "R_390_16", 4: "R_390_32",
+                22: "R_390_64"},
+    "EM_RISCV": {1: "R_RISCV_32", 2: "R_RISCV_64", 26: "R_RISCV_HI20",
+                 27: "R_RISCV_LO12_I", 28: "R_RISCV_LO12_S"},
+    # MIPS o32 PIC reaches its GOT pointer through HI16/LO16 against
+    # _gp_disp, which the linker resolves to a distance; against anything
+    # else they are absolute.
+    "EM_MIPS": {2: "R_MIPS_32", 4: "R_MIPS_26", 5: "R_MIPS_HI16"},
+}
+PIC_TARGETS = {"EM_MIPS": ("_gp_disp",)}

@@ -1,10 +1,7 @@
 """What the ELF checks share: a report of one line per property, and the
-header's checks.  The parts of an ELF file the ELF library leaves
-undecoded (.gnu.attributes) are read by files.py, which configure's
-checks of given files use too."""
+header's checks."""
 
-from elf.files import (POWER_ABI_FP, absolute_relocations_in_code,  # noqa: F401
-                       gnu_attributes)
+import sys
 
 
 class Report:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """check_code_identity.py MODULE OWN_IDENT WITH_COMMENT RELOCATED SYMBOL: the
-code identity (kit/elf/files.py) on a table of pairs and refusals.
+code identity (kit/elf/code_identity.py) on a table of pairs and refusals.
 MODULE is the module built here; OWN_IDENT the same source with another
 identification line, of another length; WITH_COMMENT the same with the
 compiler's banner in .comment (no -fno-ident); RELOCATED and SYMBOL are
@@ -14,11 +14,12 @@ import io
 import struct
 import sys
 
+from elf import code_identity as elf_identity
 from elf import files as elf_files
 
 
 def identity(data):
-    return elf_files.code_identity(elf_files.elf_of(data, "object"))
+    return elf_identity.code_identity(elf_files.elf_of(data, "object"))
 
 
 def flipped(data, pick):

@@ -37,8 +37,7 @@ import subprocess
 import sys
 import tempfile
 
-from elftools.elf.elffile import ELFFile
-
+from elf.files import elf_file
 from ppc32.decoder import Module
 
 ENTRY = "ldexpf"
@@ -119,7 +118,7 @@ def linked_function(program):
     """(load-time start address of the lowest executable segment, ldexpf's
     address, its bytes) in PROGRAM as linked."""
     with open(program, "rb") as f:
-        elf = ELFFile(f)
+        elf = elf_file(f)
         code = [s["p_vaddr"] for s in elf.iter_segments()
                 if s["p_type"] == "PT_LOAD" and s["p_flags"] & 1]
         symtab = elf.get_section_by_name(".symtab")

@@ -37,7 +37,7 @@ import sys
 import capstone
 
 from elf.abis import PPC32_CORES
-from elf.report import POWER_ABI_FP
+from elf.attributes import POWER_ABI_FP
 from ppc32.decoder import OE_FORMS, read_module, verdict
 
 ALLOWED = set("""

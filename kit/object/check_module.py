@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """check_module.py [--given] ABI IDENT OBJECT: checks the routine's
-relocatable object module for ABI (a name in abis.py), read with
-pyelftools.  Prints one line per property, "ok" or "FAIL", and exits 1 if
+relocatable object module for ABI (a name in abis.py), read through
+kit/elf.  Prints one line per property, "ok" or "FAIL", and exits 1 if
 any failed.
 
 Without --given, OBJECT is the module built here, held to what this
@@ -25,12 +25,11 @@ import re
 import struct
 import sys
 
-from elftools.elf.elffile import ELFFile
-from elftools.elf.relocation import RelocationSection
-
 from elf.abis import ABIS, CALLEES, LARGEST_FINITE
-from elf.report import (Report, absolute_relocations_in_code, check_file_kind,
-                        gnu_attributes)
+from elf.attributes import gnu_attributes
+from elf.files import elf_file, relocation_sections
+from elf.relocations import absolute_relocations_in_code
+from elf.report import Report, check_file_kind
 
 SPECIAL_SECTIONS = ("SHN_UNDEF", "SHN_ABS", "SHN_COMMON")
 
@@ -175,9 +174,7 @@ def relocation_target(elf, symtab, relocation):
 def check_relocations(elf, abi, symtab, report):
     # (section, type name, target) for every relocation of the module.
     relocations = []
-    for section in elf.iter_sections():
-        if not isinstance(section, RelocationSection):
-            continue
+    for section in relocation_sections(elf):
         where = elf.get_section(section["sh_info"]).name
         for r in section.iter_relocations():
             kind = r["r_info_type"]
@@ -324,7 +321,7 @@ def main(argv):
         print(f"FAIL: no object module at {path} ({error})")
         return 1
     with stream:
-        elf = ELFFile(stream)
+        elf = elf_file(stream)
         symtab = elf.get_section_by_name(".symtab")
         check_header(elf, abi, report, given)
         if given:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """check_shared.py ABI LIBRARY: checks the shared library libldexpf.so built
-for ABI (a name in abis.py), read with pyelftools: the target's ELF file,
+for ABI (a name in abis.py), read through kit/elf: the target's ELF file,
 loadable without text relocations (no DT_TEXTREL, no DF_TEXTREL, no dynamic
 relocation that writes into a segment mapped without write permission),
 with no segment both writable and executable, and ldexpf the one symbol it
@@ -13,11 +13,8 @@ Prints one line per property, "ok" or "FAIL", and exits 1 if any failed."""
 
 import sys
 
-from elftools.elf.dynamic import DynamicSection
-from elftools.elf.elffile import ELFFile
-from elftools.elf.relocation import RelocationSection
-
 from elf.abis import ABIS
+from elf.files import dynamic_sections, elf_file, relocation_sections
 from elf.report import Report, check_file_kind
 
 DF_TEXTREL = 0x4
@@ -44,10 +41,10 @@ def main(argv):
         print(f"FAIL: no shared library at {path} ({error})")
         return 1
     with stream:
-        elf = ELFFile(stream)
+        elf = elf_file(stream)
         check_file_kind(elf, abi, "ET_DYN", report)
 
-        dynamic = [s for s in elf.iter_sections() if isinstance(s, DynamicSection)]
+        dynamic = dynamic_sections(elf)
         report.expect("one dynamic section", 1, len(dynamic))
         tags = [t for s in dynamic for t in s.iter_tags()]
         report.expect("no DT_TEXTREL", [],
@@ -74,8 +71,8 @@ def main(argv):
                       if sec["sh_flags"] & (SHF_WRITE | SHF_EXECINSTR) == SHF_WRITE | SHF_EXECINSTR
                       and seg.section_in_segment(sec)]
             slots = []
-            for section in elf.iter_sections():
-                if not isinstance(section, RelocationSection) or not section["sh_flags"] & 0x2:
+            for section in relocation_sections(elf):
+                if not section["sh_flags"] & 0x2:
                     continue
                 symtab = elf.get_section(section["sh_link"])
                 for r in section.iter_relocations():
@@ -99,8 +96,8 @@ def main(argv):
 
         patched_read_only = []
         count = 0
-        for section in elf.iter_sections():
-            if not isinstance(section, RelocationSection) or not section["sh_flags"] & 0x2:
+        for section in relocation_sections(elf):
+            if not section["sh_flags"] & 0x2:
                 continue  # only the relocations the loader applies
             for r in section.iter_relocations():
                 if r["r_info_type"] == 0:  # R_*_NONE: patches nothing

@@ -22,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-from elftools.elf.elffile import ELFFile
+from elf.files import elf_file
 
 CLASSES = ["nan", "infinity", "zero", "normal", "subnormal", "overflow",
            "underflow"]
@@ -39,7 +39,7 @@ TRACE = re.compile(rb"^Trace \d+: \S+ \[[0-9a-f]+/([0-9a-f]+)/")
 def function_ranges(path):
     """{name: (start, end)} for ROUTINES, from the symbol table."""
     with open(path, "rb") as f:
-        elf = ELFFile(f)
+        elf = elf_file(f)
         if elf.header.e_type != "ET_EXEC":
             sys.exit(f"path_counts: {path} is not linked at a fixed address")
         symtab = elf.get_section_by_name(".symtab")

@@ -22,11 +22,9 @@ import sys
 from dataclasses import dataclass
 
 import capstone
-from elftools.elf.elffile import ELFFile
-from elftools.elf.relocation import RelocationSection
-
 from elf.abis import ABIS
-from elf.report import gnu_attributes
+from elf.attributes import gnu_attributes
+from elf.files import elf_file, relocation_sections
 
 # The ABI's relocation names, as its object checks name them.
 RELOCATION_NAMES = ABIS["ppc32"].reloc_names
@@ -118,7 +116,7 @@ class Module:
 
     def __init__(self, path):
         with open(path, "rb") as stream:
-            elf = ELFFile(stream)
+            elf = elf_file(stream)
             if elf["e_machine"] != "EM_PPC" or elf.little_endian or elf.elfclass != 32:
                 raise ValueError(f"{path} is not a 32-bit big-endian PowerPC object")
             self.sections = {}
@@ -141,9 +139,7 @@ class Module:
                     self.functions[sym.name] = (
                         section, sym["st_value"], sym["st_value"] + sym["st_size"])
             self.relocations = {}  # (section, offset) -> Relocation
-            for section in elf.iter_sections():
-                if not isinstance(section, RelocationSection):
-                    continue
+            for section in relocation_sections(elf):
                 where = elf.get_section(section["sh_info"]).name
                 for r in section.iter_relocations():
                     self.relocations[(where, r["r_offset"])] = self._relocation(

@@ -1,10 +1,11 @@
 """code_identity.py OBJECT...: prints the code identity of each object
-(elf_files.code_identity), one "<sha256>  <path>" line each, as sha256sum
+(elf_identity.code_identity), one "<sha256>  <path>" line each, as sha256sum
 does; exit status 1, with the reason on standard error, for a file whose
 identity cannot be taken."""
 
 import sys
 
+from elf import code_identity as elf_identity
 from elf import files as elf_files
 
 
@@ -13,7 +14,7 @@ def main(paths):
     for path in paths:
         try:
             elf = elf_files.elf_of(elf_files.read_file(path), path)
-            print(f"{elf_files.code_identity(elf)}  {path}")
+            print(f"{elf_identity.code_identity(elf)}  {path}")
         except elf_files.Problem as problem:
             print(f"code_identity: {path}: {problem}", file=sys.stderr)
             status = 1

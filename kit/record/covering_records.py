@@ -1,7 +1,7 @@
 """covering_records.py [--expect RECORD,...] MODULE RECORD...: says which of
 the sweep records (full_sweep's or protocol_sweep's, verification/) cover
 the code of the object module MODULE: the records whose run lines name its
-code identity (elf_files.code_identity), whatever the sha256 of the file
+code identity (elf_identity.code_identity), whatever the sha256 of the file
 they ran against.  A module that differs from a recorded one only in its
 identification line or its compiler's banner has the same code, and the
 record's runs are runs of it.
@@ -16,6 +16,7 @@ a module whose code identity cannot be taken."""
 import os
 import sys
 
+from elf import code_identity as elf_identity
 from elf import files as elf_files
 
 RUN_STARTED = "# run started "
@@ -87,7 +88,7 @@ def main(argv):
     module, records = argv[1], argv[2:]
     try:
         data = elf_files.read_file(module)
-        code = elf_files.code_identity(elf_files.elf_of(data, module))
+        code = elf_identity.code_identity(elf_files.elf_of(data, module))
     except elf_files.Problem as problem:
         print(f"covering_records: {module}: {problem}", file=sys.stderr)
         return 2

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """check_image.py SCRIPT IMAGE OBJECT... [-- IMAGE OBJECT...]...: checks
-that each board image, read with pyelftools, holds nothing but the objects
+that each board image, read through kit/elf, holds nothing but the objects
 it was linked from and the symbols its linker script SCRIPT defines: a 32-bit big-endian PowerPC executable with no program
 interpreter (PT_INTERP) and no dynamic section, no symbol left undefined,
 every undefined symbol of its objects defined by one of them, and every
@@ -13,10 +13,8 @@ import os
 import re
 import sys
 
-from elftools.elf.elffile import ELFFile
-from elftools.elf.sections import SymbolTableSection
-
 from elf.abis import ABIS
+from elf.files import elf_file, symbol_tables
 from elf.report import Report, check_file_kind
 
 CODE_AND_DATA = ("STT_FUNC", "STT_OBJECT", "STT_TLS")
@@ -26,9 +24,8 @@ LINKER_DEFINED = {"_SDA_BASE_", "_SDA2_BASE_"}
 
 
 def symbols(elf):
-    for section in elf.iter_sections():
-        if isinstance(section, SymbolTableSection):
-            yield from (s for s in section.iter_symbols() if s.name)
+    for section in symbol_tables(elf):
+        yield from (s for s in section.iter_symbols() if s.name)
 
 
 def defined(symbol):
@@ -46,13 +43,13 @@ def check_image(image, objects, script, report):
     provided, needed = set(script) | LINKER_DEFINED, {}
     for path in objects:
         with open(path, "rb") as stream:
-            for s in symbols(ELFFile(stream)):
+            for s in symbols(elf_file(stream)):
                 if defined(s):
                     provided.add(s.name)
                 else:
                     needed.setdefault(s.name, os.path.basename(path))
     with open(image, "rb") as stream:
-        elf = ELFFile(stream)
+        elf = elf_file(stream)
         check_file_kind(elf, ABIS["ppc32"], "ET_EXEC", report)
         kinds = [seg["p_type"] for seg in elf.iter_segments()]
         report.check("PT_INTERP" not in kinds, f"{name}: no program interpreter")

@@ -34,8 +34,7 @@ import subprocess
 import sys
 import tarfile
 
-from elftools.elf.elffile import ELFFile
-
+from elf.files import elf_file
 from elf.report import Report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -194,7 +193,7 @@ def check_scratch(cmake, git, work, report):
 def ident_section(path):
     """The strings of the .ident section of the object at path."""
     with open(path, "rb") as stream:
-        section = ELFFile(stream).get_section_by_name(".ident")
+        section = elf_file(stream).get_section_by_name(".ident")
         data = section.data() if section else b""
     return [piece.decode() for piece in data.split(b"\0")[:-1]]
 

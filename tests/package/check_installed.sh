@@ -5,7 +5,7 @@
 # and dynamically, and runs them.  LAYER is the platform layer's objects
 # given to the build, separated by ';', or empty for ours: what the
 # libraries need beyond themselves is what the layer needs.  PYTHON has
-# pyelftools, for check_needs.py.
+# pyelftools, and the kit on PYTHONPATH, for check_needs.py.
 set -euo pipefail
 export LC_ALL=C
 prefix=$1 libdir=$prefix/$2 cc=$3 python=$4

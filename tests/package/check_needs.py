@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """check_needs.py CC LIBRARY [LAYER_OBJECT...]: checks the shared objects
-the shared library LIBRARY needs (its DT_NEEDED entries), read with
-pyelftools.
+the shared library LIBRARY needs (its DT_NEEDED entries), read through
+kit/elf.
 
 With our own platform layer (no LAYER_OBJECT given) it needs the C library
 alone, libc.so.6.  With the objects of a layer given to the build, libc.so.6
@@ -17,9 +17,7 @@ import os
 import subprocess
 import sys
 
-from elftools.elf.dynamic import DynamicSection
-from elftools.elf.elffile import ELFFile
-from elftools.elf.sections import SymbolTableSection
+from elf.files import dynamic_sections, elf_file, is_symbol_table
 
 C_LIBRARY = "libc.so.6"
 MATH_LIBRARY = "libm.so.6"
@@ -27,16 +25,15 @@ MATH_LIBRARY = "libm.so.6"
 
 def needed(path):
     with open(path, "rb") as f:
-        return [tag.needed for section in ELFFile(f).iter_sections()
-                if isinstance(section, DynamicSection)
+        return [tag.needed for section in dynamic_sections(elf_file(f))
                 for tag in section.iter_tags() if tag.entry.d_tag == "DT_NEEDED"]
 
 
 def symbols(path, table):
     """(name, defined, weak) of each global or weak symbol of a table."""
     with open(path, "rb") as f:
-        section = ELFFile(f).get_section_by_name(table)
-        if not isinstance(section, SymbolTableSection):
+        section = elf_file(f).get_section_by_name(table)
+        if not is_symbol_table(section):
             return []
         return [(s.name, s["st_shndx"] != "SHN_UNDEF",
                  s["st_info"]["bind"] == "STB_WEAK")

@@ -1,0 +1,153 @@
+"""The code identity of an ELF object: the sha256 of what its code is,
+whatever its identification line says (code_identity)."""
+
+import struct
+
+from elftools.elf.relocation import RelocationSection
+from elftools.elf.sections import SymbolTableSection
+
+from elf.files import Problem, uleb128
+
+
+# The sections that identify an object without being part of its code: the
+# version-control identification line (.ident) and a compiler's banner
+# (.comment).
+IDENTIFICATION_SECTIONS = (".ident", ".comment")
+
+_SHF_ALLOC = 0x2
+_SHT_LLVM_ADDRSIG = 0x6FFF4C03
+
+
+def _special_index(shndx):
+    return isinstance(shndx, str) or shndx >= 0xFF00
+
+
+def _identification_indices(elf):
+    """The indices of the identification sections that can be left out
+    of the code identity.  Raises Problem for one that something else
+    depends on: loaded with the code (SHF_ALLOC), patched by relocations,
+    the place of a symbol other than its own section symbol, the target of
+    a relocation, or linked to by another section."""
+    found = {i for i, s in enumerate(elf.iter_sections())
+             if s.name in IDENTIFICATION_SECTIONS}
+    for i in sorted(found):
+        section = elf.get_section(i)
+        if section["sh_flags"] & _SHF_ALLOC:
+            raise Problem(f"{section.name} is allocated (SHF_ALLOC): it is "
+                          "loaded with the code, so it is part of the code")
+    for section in elf.iter_sections():
+        if section["sh_link"] in found and section["sh_type"] not in (
+                "SHT_REL", "SHT_RELA", "SHT_SYMTAB"):
+            raise Problem(f"{section.name} links to "
+                          f"{elf.get_section(section['sh_link']).name}")
+        if isinstance(section, RelocationSection):
+            patched = section["sh_info"]
+            if patched in found:
+                raise Problem(f"{section.name} patches "
+                              f"{elf.get_section(patched).name}: relocations "
+                              "refer to it")
+            symtab = elf.get_section(section["sh_link"])
+            for r in section.iter_relocations():
+                sym = symtab.get_symbol(r["r_info_sym"])
+                if sym["st_shndx"] in found:
+                    raise Problem(
+                        f"a relocation in {section.name} at "
+                        f"0x{r['r_offset']:x} refers to "
+                        f"{elf.get_section(sym['st_shndx']).name}")
+        if isinstance(section, SymbolTableSection):
+            for sym in section.iter_symbols():
+                if (sym["st_shndx"] in found
+                        and sym["st_info"]["type"] != "STT_SECTION"):
+                    raise Problem(
+                        f"the symbol {sym.name!r} is defined in "
+                        f"{elf.get_section(sym['st_shndx']).name}")
+    return found
+
+
+def _symbol_place(elf, shndx):
+    return shndx if _special_index(shndx) else elf.get_section(shndx).name
+
+
+def _symbol_fields(elf, sym):
+    """A symbol as its name, kind, binding, visibility, value, size and
+    the name of its section: nothing that shifts when a section is left
+    out."""
+    name = sym.name
+    if sym["st_info"]["type"] == "STT_SECTION" and not name:
+        name = _symbol_place(elf, sym["st_shndx"])
+    return (name, sym["st_info"]["type"], sym["st_info"]["bind"],
+            sym["st_other"]["visibility"], sym["st_value"], sym["st_size"],
+            _symbol_place(elf, sym["st_shndx"]))
+
+
+def _uleb128_all(data):
+    values, pos = [], 0
+    while pos < len(data):
+        value, pos = uleb128(data, pos)
+        values.append(value)
+    return values
+
+
+def code_identity(elf):
+    """The sha256 of an object's code: every section but the
+    identification sections, each by its name, type, flags, alignment,
+    entry size and bytes; symbols and relocations by what they name, not by
+    index; and the ELF header's own fields.  Section indices, the string
+    tables' layout and the identification sections (with their own section
+    symbols) are left out: none of them is read by an instruction or
+    changes what the code does, and all of them change with the
+    identification line.  Raises Problem when an identification section
+    cannot be left out (_identification_indices)."""
+    import hashlib
+
+    left_out = _identification_indices(elf)
+    digest = hashlib.sha256()
+
+    def feed(*fields):
+        digest.update(repr(fields).encode() + b"\n")
+
+    ident = elf.header["e_ident"]
+    feed("header", ident["EI_CLASS"], ident["EI_DATA"], ident["EI_VERSION"],
+         ident["EI_OSABI"], ident["EI_ABIVERSION"], elf["e_type"],
+         elf["e_machine"], elf["e_version"], elf["e_entry"], elf["e_flags"])
+    symtab_index = None
+    string_tables = {elf["e_shstrndx"]}
+    for section in elf.iter_sections():
+        if isinstance(section, SymbolTableSection):
+            string_tables.add(section["sh_link"])
+    for index, section in enumerate(elf.iter_sections()):
+        if index == 0 or index in left_out or index in string_tables:
+            continue
+        kind = section["sh_type"]
+        feed("section", section.name, kind, section["sh_flags"],
+             section["sh_addralign"], section["sh_entsize"],
+             section["sh_addr"])
+        if isinstance(section, SymbolTableSection):
+            symtab_index = index
+            for number, sym in enumerate(section.iter_symbols()):
+                if number == 0 or (sym["st_shndx"] in left_out
+                                   and sym["st_info"]["type"] == "STT_SECTION"):
+                    continue
+                feed("symbol", *_symbol_fields(elf, sym))
+        elif isinstance(section, RelocationSection):
+            symtab = elf.get_section(section["sh_link"])
+            feed("patches", elf.get_section(section["sh_info"]).name)
+            for r in section.iter_relocations():
+                addend = r["r_addend"] if section.is_RELA() else None
+                feed("relocation", r["r_offset"], r["r_info_type"], addend,
+                     *_symbol_fields(elf, symtab.get_symbol(r["r_info_sym"])))
+        elif kind == "SHT_GROUP" or kind == _SHT_LLVM_ADDRSIG:
+            symtab = elf.get_section(section["sh_link"])
+            if kind == "SHT_GROUP":
+                word = "<I" if elf.little_endian else ">I"
+                words = [w for (w,) in struct.iter_unpack(word, section.data())]
+                feed("group", words[0], symtab.get_symbol(section["sh_info"]).name,
+                     *(elf.get_section(w).name for w in words[1:]))
+            else:
+                feed("address-significant",
+                     *(_symbol_fields(elf, symtab.get_symbol(i))
+                       for i in _uleb128_all(section.data())))
+        else:
+            feed("bytes", section["sh_size"],
+                 b"" if kind == "SHT_NOBITS" else section.data())
+    return digest.hexdigest()
