@@ -4,21 +4,20 @@ PowerPC, the object-code coverage of ldexpf in OBJECT by the GoogleTest
 programs given, each run once under qemu user-mode emulation with its
 execution traced.
 
-Each program must be linked with OBJECT.  The trace is kept to ldexpf's own
-address range (-dfilter), with one guest instruction per translation block
-and every block logged as it runs (-singlestep -d exec,nochain), so that
-each trace line is one instruction of ldexpf executed, in order.  Where
-qemu loaded the program is read from its own log (-d page: start_code), in
-a first run that only lists the program's tests, and checked again in the
-traced run.  The program's copy of ldexpf must be OBJECT's: the same size
+Each program must be linked with OBJECT.  The trace (kit/ppc32/trace.py)
+is kept to ldexpf's own address range, so that each instruction traced is
+one of ldexpf's, in order.  Where qemu loaded the program is read from its
+own log, in a first run that only lists the program's tests, and checked
+again in the traced run.  The program's copy of ldexpf must be OBJECT's: the same size
 and the same words, save those a relocation of OBJECT patches.
 
 Each trace address is mapped onto ldexpf's instructions as the kit's
 machine-code reader decodes them (kit/ppc32/decoder.py).  The nops that only
 align a branch target (after an instruction that never falls through, and
 the target of no branch or relocation) are named and left out: no path
-runs them.  A conditional branch (bc, bclr or bcctr whose BO does not say "always") was taken when the next
-instruction traced is not the one after it, and fell through when it is.
+runs them.  A conditional branch (bc, bclr or bcctr whose BO does not say
+"always") was taken when the next instruction traced is not the one after
+it, and fell through when it is.
 
 Prints, for each program, its exit status, what it reached and what it
 alone did not reach; then each
@@ -32,18 +31,13 @@ both ways; 1 otherwise; 2 for a wrong command line or a trace that cannot
 be read."""
 
 import os
-import re
-import subprocess
 import sys
-import tempfile
 
 from elf.files import elf_file
 from ppc32.decoder import Module
+from ppc32.trace import loaded_at, traced
 
 ENTRY = "ldexpf"
-# Trace 0: <host address> [<tb flags>/<guest pc>/...] [symbol]
-TRACE = re.compile(rb"^Trace \d+: \S+ \[[0-9a-f]+/([0-9a-f]+)/")
-START_CODE = re.compile(rb"^start_code\s+0x([0-9a-f]+)$", re.M)
 
 
 def fail_usage(message):
@@ -148,43 +142,20 @@ def same_code(module, section, start, size, linked):
     return None
 
 
-def start_code(log):
-    with open(log, "rb") as f:
-        found = START_CODE.search(f.read())
-    return int(found.group(1), 16) if found else None
-
-
 def trace(program, emulator, lowest, entry, size):
     """(exit status, output, the instructions executed within ldexpf in
     order as offsets from its start) of one run of PROGRAM, whose lowest
     executable segment is linked at lowest and ldexpf at entry."""
-    with tempfile.TemporaryDirectory() as tmp:
-        log = os.path.join(tmp, "page")
-        subprocess.run(emulator + ["-d", "page", "-D", log, program,
-                                   "--gtest_list_tests"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=False)
-        loaded = start_code(log)
-        if loaded is None:
-            fail_usage(f"qemu's log of {program} names no start_code")
-        bias = loaded - lowest
-        first = entry + bias
-        last = first + size - 1
-        log = os.path.join(tmp, "trace")
-        run = subprocess.run(
-            emulator + ["-singlestep", "-d", "page,exec,nochain",
-                        "-dfilter", f"0x{first:x}..0x{last:x}", "-D", log,
-                        program],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
-        if start_code(log) != loaded:
-            fail_usage(f"{program} was loaded at another address when traced")
-        pcs = []
-        with open(log, "rb") as f:
-            for line in f:
-                m = TRACE.match(line)
-                if m:
-                    pcs.append(int(m.group(1), 16) - first)
-    return run.returncode, run.stdout, pcs
+    loaded = loaded_at(emulator, [program, "--gtest_list_tests"])
+    if loaded is None:
+        fail_usage(f"qemu's log of {program} names no start_code")
+    bias = loaded - lowest
+    first = entry + bias
+    last = first + size - 1
+    run = traced(emulator, [program], (first, last), merge_output=True)
+    if run.start_code != loaded:
+        fail_usage(f"{program} was loaded at another address when traced")
+    return run.status, run.output, [pc - first for pc in run.pcs]
 
 
 class Coverage:

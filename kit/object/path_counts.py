@@ -1,10 +1,8 @@
 #!/usr/bin/env python3
 """path_counts.py: instructions executed on each path through ldexpf.
 
-Runs path_driver once per class under qemu user-mode emulation, one guest
-instruction per translation block and every block logged as it executes
-(-singlestep -d exec,nochain), so each trace line is one instruction
-executed.  The driver calls ldexpf exactly once; the trace between ldexpf's
+Runs path_driver once per class under qemu user-mode emulation, traced
+one instruction at a time (kit/ppc32/trace.py).  The driver calls ldexpf exactly once; the trace between ldexpf's
 first and last instruction is split by where each instruction lies: in
 ldexpf itself, in _scalbnf, in __errno, or elsewhere (PLT and linker stubs,
 and the C library's errno accessor that __errno calls).  Symbol addresses
@@ -16,13 +14,10 @@ fixed address (not PIE).
 Prints one line per class.  With --max, fails (exit 1) if ldexpf's own count
 on a class exceeds its bound, naming the class.
 """
-import os
-import re
-import subprocess
 import sys
-import tempfile
 
 from elf.files import elf_file
+from ppc32.trace import traced
 
 CLASSES = ["nan", "infinity", "zero", "normal", "subnormal", "overflow",
            "underflow"]
@@ -32,8 +27,6 @@ CALLS = {"nan": (0, 0), "infinity": (0, 0), "zero": (0, 0),
          "normal": (1, 0), "subnormal": (1, 0),
          "overflow": (1, 1), "underflow": (1, 1)}
 ROUTINES = ["ldexpf", "_scalbnf", "__errno"]
-# Trace 0: <host address> [<tb flags>/<guest pc>/...] [symbol]
-TRACE = re.compile(rb"^Trace \d+: \S+ \[[0-9a-f]+/([0-9a-f]+)/")
 
 
 def function_ranges(path):
@@ -59,24 +52,14 @@ def function_ranges(path):
 
 def trace(driver, emulator, path_class):
     """The guest PCs the run executed, in order."""
-    with tempfile.TemporaryDirectory() as tmp:
-        log = os.path.join(tmp, "trace")
-        run = subprocess.run(
-            # Bound at load time, so that no lazy binding of the C
-            # library's symbols lands inside the call.
-            emulator + ["-E", "LD_BIND_NOW=1", "-singlestep", "-d", "exec,nochain", "-D", log,
-                        driver, path_class],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-        if run.returncode != 0:
-            sys.exit(f"path_counts: {driver} {path_class} failed: "
-                     f"{run.stderr.decode(errors='replace').strip()}")
-        pcs = []
-        with open(log, "rb") as f:
-            for line in f:
-                m = TRACE.match(line)
-                if m:
-                    pcs.append(int(m.group(1), 16))
-        return pcs
+    # Bound at load time, so that no lazy binding of the C library's
+    # symbols lands inside the call.
+    run = traced(emulator, [driver, path_class],
+                 environment={"LD_BIND_NOW": "1"})
+    if run.status != 0:
+        sys.exit(f"path_counts: {driver} {path_class} failed: "
+                 f"{run.errors.decode(errors='replace').strip()}")
+    return run.pcs
 
 
 def count(pcs, ranges):

@@ -1,5 +1,5 @@
 """A 32-bit word of which some bits are known, as the fast-path walk
-(check_fast_path.py) follows it through the integer instructions that test a
+(walk.py) follows it through the integer instructions that test a
 comparison's result in a general-purpose register: mfcr copies the CR into
 it, where only the bits the walk's comparisons set are known; rotates,
 masks and logic keep what they can; a record form or an integer comparison
