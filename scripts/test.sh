@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
-# test.sh [-j N] [--all-targets]: runs the whole test suite: the host build, once
-# with our platform layer and once with a fixture's, and with clang; the
-# cross targets powerpc, s390x and riscv64 under qemu, PowerPC with clang
-# too; then the other configurations.  With --all-targets, the opt-in
-# targets aarch64, armhf, ppc64, ppc64le and mips run too, after the three.
-# The PowerPC suite runs under qemu's models of the oldest, an embedded and
-# the newest of the classic cores (603e, e300c3, e600) and of a Book E core
-# with the classic FPU (e500mc); with --all-targets under all nine cores,
-# the six classic ones and the three Book E ones, and under qemu's 7450,
-# a second model of the 745x.
-# The suite runs too with three modules built elsewhere in place of ours
-# (GCC -Os, GCC -mcpu=e500mc under e500mc, Clang 16 with the secure PLT).
+# test.sh [-j N] [--all-targets]: runs the whole test suite, every target
+# and core of the test matrix (docs/checks.md, "Where each suite runs"):
+# the host with our platform layer, a fixture's and Clang; PowerPC under
+# the oldest, an embedded and the newest of the classic cores (603e, e300c3,
+# e600) and a Book E core with the classic FPU (e500mc), with three modules
+# built by hand and with Clang; s390x and riscv64; the sanitizers; a minute
+# of fuzzing.  --all-targets adds the opt-in targets and every core of the
+# kit's list.
 # Builds and tests run N jobs at a time: -j N, or LDEXPF_TEST_JOBS=N, or
 # else one for each core (nproc).
 # Installs missing Debian packages when run as root, names them otherwise.
@@ -36,11 +32,12 @@ done
 
 scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang \
   clang-versions fuzz
-# Every core: the kit's list of them (kit/elf/abis.py).
+# Every core: the kit's list of them and qemu's other names for them
+# (kit/elf/abis.py).
 if [[ $all_cores == yes ]]; then
   read -r -a cores < <(PYTHONPATH=kit python3 -B -c \
-    'from elf.abis import PPC32_CORES; print(*PPC32_CORES)')
-  cores+=(7450)  # qemu's second model of the 745x, checked as the 7457
+    'from elf.abis import PPC32_CORES, PPC32_QEMU_NAMES
+print(*PPC32_CORES, *PPC32_QEMU_NAMES)')
 fi
 
 run_preset() {  # run_preset <preset> [ctest options...]

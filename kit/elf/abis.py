@@ -86,6 +86,10 @@ ABIS = {}
 # then Book E: the cores the module is held to and the suite runs under.
 PPC32_CORES = ("603e", "e300c3", "750", "7400", "7457", "e600",
                "e500mc", "440epx", "460exb")
+# qemu's other names for those cores, which the suite runs under too: its
+# 7450 model (the 7450 v2.1) is a second model of the 745x, held to the set
+# of the 7457.
+PPC32_QEMU_NAMES = {"7450": "7457"}
 
 
 def _add(abi):

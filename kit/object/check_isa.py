@@ -3,9 +3,9 @@
 every function in a 32-bit PowerPC object lies in the instruction set of the
 cores it is to run on, and that the module is of this hard-float ABI.
 
-The cores are the nine hard-float 32-bit cores of the ABI that qemu models:
-the classic 603e, e300c3, 750, 7400, 7457 and e600, and the Book E e500mc,
-440epx and 460exb.  The set they all share, the common set, is the 32-bit
+The cores are the hard-float 32-bit cores of the ABI that qemu models, the
+kit's one list of them (PPC32_CORES and qemu's other names for them,
+PPC32_QEMU_NAMES, in kit/elf/abis.py).  The set they all share, the common set, is the 32-bit
 PowerPC user instruction set with its floating-point unit, without any
 optional or later category: no fsqrt, fres, frsqrte, fsel or stfiwx, no
 isel, mfocrf/mtocrf or popcntb, no 64-bit instruction, no AltiVec, VSX or
@@ -36,7 +36,7 @@ import sys
 
 import capstone
 
-from elf.abis import PPC32_CORES
+from elf.abis import PPC32_CORES, PPC32_QEMU_NAMES
 from elf.attributes import POWER_ABI_FP
 from ppc32.decoder import OE_FORMS, read_module, verdict
 
@@ -74,9 +74,6 @@ GRAPHICS = {"fres", "frsqrte", "fsel", "stfiwx"}
 ADDS = {"603e": GRAPHICS, "750": GRAPHICS, "7400": GRAPHICS,
         "7457": GRAPHICS, "e600": GRAPHICS, "e500mc": GRAPHICS | {"isel"}}
 CORES = {core: ADDS.get(core, set()) for core in PPC32_CORES}
-# qemu's other names for those cores: its 7450 model is a 745x, the set of
-# the 7457.
-QEMU_NAMES = {"7450": "7457"}
 TAG_GNU_POWER_ABI_FP = 4
 # Capstone 4's names that are not the ISA's.
 CAPSTONE_NAMES = {"cntlz": "cntlzw"}
@@ -102,7 +99,7 @@ def parse_cores(argv, environ):
             rest.append(arg)
     if environ.get("QEMU_CPU"):
         cores.append(environ["QEMU_CPU"])
-    cores = [QEMU_NAMES.get(c.lower(), c.lower()) for c in cores]
+    cores = [PPC32_QEMU_NAMES.get(c.lower(), c.lower()) for c in cores]
     unknown = [c for c in cores if c not in CORES]
     if unknown:
         return (f"check_isa: '{unknown[0]}' is not a hard-float core of this ABI"
