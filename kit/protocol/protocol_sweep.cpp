@@ -223,11 +223,21 @@ class Checker {
     const std::uint32_t bits = call(in);
     const fp::Flags raised = fp::raised_flags();
     fp::restore(clean_);
-    std::string what = describe(fault(in, want, bits), in, want, bits);
-    if (what.empty() && raised != want.flags)
-      what = say("raised %s, want %s", fp::flag_names(raised).c_str(),
-                 fp::flag_names(want.flags).c_str());
-    if (!what.empty()) tally_.keep({unit_, in, mode_, std::move(what)});
+    const Fault f = fault(in, want, bits);
+    if (f == Fault::none && raised == want.flags) return;
+    // Past the mismatches kept in full only the count grows: the words for
+    // one nobody reads cost many times the call, and a module wrong on
+    // every call would spend its sweep writing them.
+    if (tally_.mismatches >= Tally::kept) {
+      ++tally_.mismatches;
+      return;
+    }
+    std::string what =
+        f != Fault::none
+            ? describe(f, in, want, bits)
+            : say("raised %s, want %s", fp::flag_names(raised).c_str(),
+                  fp::flag_names(want.flags).c_str());
+    tally_.keep({unit_, in, mode_, std::move(what)});
   }
 
   // The block's first call is made with the other flags raised, every other
