@@ -1,18 +1,30 @@
 #!/usr/bin/env python3
-"""check_report.py REPORT_TOOL BUILD_DIR RESULTS.xml WORK_DIR: the
-verification report, written twice from one saved set of results, is the
-same but for its date; and it names a failure at its top.
+"""check_report.py REPORT_TOOL REPORT_SCRIPT CTEST_STAND_IN BUILD_DIR WORK_DIR:
+the verification report's judgement, on results made to measure for this
+build's own tests (their names and labels as ctest lists them), and
+scripts/report.sh's exit status, refusals and files, with a stand-in for
+ctest.
 
-The results are a saved JUnit file of ctest's.  Their lines naming the
-module ("module: PATH sha256 HASH") are given this build's module hash, so
-that they are results of the bytes the report names.  The context of the
-build is taken twice; the report is written from the first with the
-results as saved and from the second with their tests in reverse order.
-Then a copy in which one test failed and another names other bytes must
-be reported FAILED, both named in the verdict."""
+The writer: results in which every test passed are PASSED, and the report
+is the same, but for its date, from a second context and the tests in
+reverse order; every record of the context is listed.  Then each of a
+table of results and contexts, one thing changed, must be judged as it
+says: a failed test (named at the top with its verdict line, and in
+JUnit's failure message), a test of a fixture that failed (counted failed,
+as ctest counts it), a test of other bytes, a kit check of other bytes
+(the kit's business, no failure), a skipped test (reported skipped, never
+passed; a property whose one test was skipped is not shown), a record of
+this code with mismatches, a test not run here (partial).
 
+The script: on a tree whose files are this build's context, with the
+stand-in in ctest's place, a failing run exits 1, a filtered one 3, a
+passing one 0; a tree not built is refused before ctest runs; a malformed
+manifest leaves the files of the last report as they were."""
+
+import copy
+import json
 import os
-import re
+import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -24,85 +36,218 @@ def check(condition, what):
     print(("ok: " if condition else "FAIL: ") + what)
     if not condition:
         failures.append(what)
+    return condition
 
 
-def run(tool, *args, out):
-    with open(out, "w", encoding="utf-8") as f:
-        subprocess.run([sys.executable, "-B", tool, *args], stdout=f, check=True)
-    with open(out, encoding="utf-8") as f:
-        return f.read()
+def run(argv, out=None, env=None):
+    """(exit status, standard output, standard error)."""
+    done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, check=False, env=env)
+    if out:
+        with open(out, "w", encoding="utf-8") as f:
+            f.write(done.stdout)
+    return done.returncode, done.stdout, done.stderr
 
 
-def rewrite(results, out, module_hash, reverse=False, fail=None, other=None):
-    tree = ElementTree.parse(results)
-    suite = tree.getroot()
-    cases = list(suite.iter("testcase"))
-    for case in cases:
-        element = case.find("system-out")
-        if element is not None and element.text:
-            text = element.text
-            if case.get("name") == other:
-                text = re.sub(r"^(module: .* sha256 )[0-9a-f]{64}$",
-                              r"\g<1>" + "c" * 64, text, flags=re.M)
-            else:
-                text = re.sub(r"^(module: .* sha256 )[0-9a-f]{64}$",
-                              r"\g<1>" + module_hash, text, flags=re.M)
-            element.text = text
-        if case.get("name") == fail:
-            case.set("status", "fail")
-            ElementTree.SubElement(case, "failure", message="Failed")
-    if reverse:
-        for case in cases:
-            suite.remove(case)
-        for case in reversed(cases):
-            suite.append(case)
-    tree.write(out, encoding="UTF-8", xml_declaration=True)
-    return [c.get("name") for c in cases]
+def junit(path, cases):
+    """A JUnit file as ctest writes it; cases: [(name, status, output,
+    skipped message or None)]."""
+    suite = ElementTree.Element("testsuite", name="(empty)", tests=str(len(cases)))
+    for name, status, output, skipped in cases:
+        case = ElementTree.SubElement(suite, "testcase", name=name,
+                                      classname=name, time="0.1", status=status)
+        if status == "fail":
+            ElementTree.SubElement(case, "failure", message="")
+        if skipped is not None:
+            ElementTree.SubElement(case, "skipped", message=skipped)
+        ElementTree.SubElement(case, "system-out").text = output
+    ElementTree.ElementTree(suite).write(path, encoding="UTF-8", xml_declaration=True)
 
 
 def main(argv):
-    if len(argv) != 5:
-        print("usage: check_report.py REPORT_TOOL BUILD_DIR RESULTS.xml WORK_DIR",
-              file=sys.stderr)
+    if len(argv) != 6:
+        print("usage: check_report.py REPORT_TOOL REPORT_SCRIPT CTEST_STAND_IN "
+              "BUILD_DIR WORK_DIR", file=sys.stderr)
         return 2
-    tool, build, results, work = argv[1:]
-    os.makedirs(work, exist_ok=True)
+    tool, script, stand_in, build, work = argv[1:]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
     at = lambda name: os.path.join(work, name)
-    run(tool, "context", build, out=at("context1.json"))
-    run(tool, "context", build, out=at("context2.json"))
+    report = lambda *args, out=None: run([sys.executable, "-B", tool, *args], out=out)
+
+    status, _, err = report("context", build, out=at("context1.json"))
+    if not check(status == 0, f"the context of {build} is taken ({err.strip()})"):
+        return 1
+    report("context", build, out=at("context2.json"))
     with open(at("context1.json"), encoding="utf-8") as f:
-        module_hash = re.search(r'"sha256": "([0-9a-f]{64})"', f.read()).group(1)
-    names = rewrite(results, at("results.xml"), module_hash)
-    rewrite(results, at("reversed.xml"), module_hash, reverse=True)
-    first = run(tool, "write", at("context1.json"), at("results.xml"),
-                out=at("report1.md")).splitlines()
-    second = run(tool, "write", at("context2.json"), at("reversed.xml"),
-                 out=at("report2.md")).splitlines()
-    dated = [l for l in first if l.startswith("Date: ")]
-    check(len(dated) == 1, "the report has one date line")
+        ctx = json.load(f)
+    module = ctx["module"]["sha256"]
+    tests = ctx["tests"]
+    kit = sorted(n for n in tests if "kit" in tests[n]["labels"])
+    judged = sorted(n for n in tests if n not in kit
+                    and any(l.startswith("checks:") for l in tests[n]["labels"]))
+    check(len(kit) > 0 and len(judged) > 0,
+          f"the build declares kit checks ({len(kit)}) and tests of properties "
+          f"({len(judged)})")
+    line = f"module: s_ldexpf.o sha256 {module}\n"
+    passing = [(n, "run", line + "ok: all\n", None) for n in sorted(tests)]
+    junit(at("passed.xml"), passing)
+    junit(at("reversed.xml"), list(reversed(passing)))
+    status, text, _ = report("write", at("context1.json"), at("passed.xml"),
+                             out=at("report1.md"))
+    first = text.splitlines()
+    _, text, _ = report("write", at("context2.json"), at("reversed.xml"))
+    second = text.splitlines()
+    check(status == 0 and first[2].startswith("**Verdict: PASSED.** 0 of "
+                                              f"{len(tests)} tests failed"),
+          f"every test passed: PASSED, exit status 0 ({status}): {first[2]!r}")
     undated = lambda lines: [l for l in lines if not l.startswith("Date: ")]
     differ = [(a, b) for a, b in zip(undated(first), undated(second)) if a != b]
-    check(len(first) == len(second) and not differ,
-          "the second report, of a second context and the tests in reverse "
-          "order, is the first but for the date"
+    check(len([l for l in first if l.startswith("Date: ")]) == 1
+          and len(first) == len(second) and not differ,
+          "the report of a second context and the tests in reverse order is "
+          "the first but for its one date line"
           + (f" (first difference: {differ[0]!r})" if differ else ""))
-    check(first[2].startswith("**Verdict: passed.**"),
-          f"the saved results are reported passed at the top: {first[2]!r}")
-    check(f"| module sha256 | `{module_hash}` |" in first,
-          "the module is named by its sha256")
-    for name in names:
-        check(any(f"`{name}` passed" in l for l in first),
-              f"{name} is reported with its verdict")
-    failed, other = names[0], names[-1]
-    rewrite(results, at("tampered.xml"), module_hash, fail=failed, other=other)
-    tampered = run(tool, "write", at("context1.json"), at("tampered.xml"),
-                   out=at("tampered.md")).splitlines()
-    top = tampered[2]
-    check(top.startswith("**Verdict: FAILED.**") and f"`{failed}`" in top
-          and f"`{other}` (sha256 {'c' * 64})" in top,
-          f"a failed test and a test of other bytes are named at the top: {top!r}")
-    check(any(f"`{failed}` FAILED" in l for l in tampered),
-          f"{failed} is reported FAILED in its property")
+    check(f"| module sha256 | `{module}` |" in first, "the module is named by its sha256")
+    for name in judged:
+        check(any(f"`{name}` passed" in l and l.startswith("| ") for l in first),
+              f"{name} is reported passed in its property's row")
+    for record in ctx["records"]:
+        check(any(l.startswith(f"| `verification/{record['record']}` |") for l in first),
+              f"the record {record['record']}, which covers the module's code, is listed")
+
+    # One thing changed at a time: the results (or the context), what the
+    # top line must say, and the verdict's exit status.
+    failed, other, kit_check = judged[0], judged[-1], kit[0]
+    verdict_line = "FAIL: the planted fault of this case"
+
+    def changed(results=None, context=None):
+        cases = copy.deepcopy(passing)
+        for i, (name, _, out, _) in enumerate(cases):
+            if results and name in results:
+                cases[i] = (name, *results[name])
+        c = copy.deepcopy(ctx)
+        if context:
+            context(c)
+        return cases, c
+
+    def mismatch(c):
+        c["records"][0]["units by stride"][0][3] = 1
+
+    def not_declared_run(c):
+        c["tests"]["test_of_no_run"] = {"labels": ["module", "checks:rounding"],
+                                        "timeout": 60}
+
+    only_platform = [m for m in judged if "checks:platform" in tests[m]["labels"]]
+    cases = [
+        ("a failed test", changed({failed: ("fail", line + verdict_line + "\n1 check(s) failed\n", None)}),
+         1, [f"`{failed}` ({verdict_line})", "1 of "]),
+        ("a test not run: its fixture failed", changed({failed: ("notrun", "Failed test dependencies: x", "Fixture dependency failed")}),
+         1, [f"`{failed}` (Failed test dependencies: x)", "1 of "]),
+        ("a test of other bytes", changed({other: ("run", f"module: m sha256 {'c' * 64}\n", None)}),
+         1, [f"`{other}` (sha256 {'c' * 64})"]),
+        ("a kit check of other bytes", changed({kit_check: ("run", f"module: m sha256 {'c' * 64}\n", None)}),
+         0, ["**Verdict: PASSED.**"]),
+        ("a record of this code with mismatches", changed(context=mismatch) if ctx["records"] else None,
+         1, ["records of this code hold mismatches: `verification/"
+             + (ctx["records"][0]["record"] if ctx["records"] else "") + "`"]),
+        ("a test not run here", changed(context=not_declared_run),
+         3, ["**Verdict: partial.**", "1 of the build's"]),
+        ("the one test of a property skipped"
+         if len(only_platform) == 1 else "every test of a property skipped",
+         changed({n: ("notrun", "skipped: no such thing\n", "SKIP_REGULAR_EXPRESSION_MATCHED")
+                  for n in only_platform}),
+         1, ["no test that passed checks: The platform the tests run on"]),
+    ]
+    for title, made, want_status, wanted in cases:
+        if made is None:
+            continue
+        results, c = made
+        name = title.replace(" ", "_").replace(":", "")
+        junit(at(name + ".xml"), results)
+        with open(at(name + ".json"), "w", encoding="utf-8") as f:
+            json.dump(c, f)
+        status, text, err = report("write", at(name + ".json"), at(name + ".xml"),
+                                   out=at(name + ".md"))
+        lines = text.splitlines()
+        top = lines[2] if len(lines) > 2 else err
+        check(status == want_status and all(w.lower() in top.lower() for w in wanted),
+              f"{title}: exit status {status} (want {want_status}), the top "
+              f"says {wanted}: {top!r}")
+        if title == "a failed test":
+            report("junit", at(name + ".xml"), at(name + "_messages.xml"), at(name + ".json"))
+            message = [e.get("message") for e in ElementTree.parse(
+                at(name + "_messages.xml")).getroot().iter("failure")]
+            check(message == [verdict_line],
+                  f"JUnit's failure message is the verdict line: {message!r}")
+        if title.endswith("skipped"):
+            check(all(any(f"`{n}` skipped" in l for l in lines) for n in only_platform)
+                  and not any(f"`{n}` passed" in l for n in only_platform for l in lines),
+                  f"{', '.join(only_platform)} reported skipped, never passed")
+
+    # report.sh on a tree of this build's files, with the stand-in for
+    # ctest: its exit status is the verdict's.
+    tree = at("tree")
+    os.makedirs(os.path.join(tree, "CMakeFiles"))
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+        cache = [l for l in f if not l.startswith("CMAKE_CTEST_COMMAND:")]
+    with open(os.path.join(tree, "CMakeCache.txt"), "w", encoding="utf-8") as f:
+        f.writelines(cache)
+        f.write(f"CMAKE_CTEST_COMMAND:INTERNAL={stand_in}\n")
+    shutil.copy(ctx["module"]["path"], os.path.join(tree, "s_ldexpf.o"))
+    os.makedirs(os.path.join(tree, "CMakeFiles", "a_program.dir"))
+    listing = {"kind": "ctestInfo", "tests": [
+        {"name": n, "command": [os.path.join(tree, "a_program")],
+         "properties": [{"name": "LABELS", "value": tests[n]["labels"]},
+                        {"name": "TIMEOUT", "value": 60}]} for n in sorted(tests)]}
+    with open(at("listing.json"), "w", encoding="utf-8") as f:
+        json.dump(listing, f)
+    junit(at("failing.xml"), [(failed, "fail", line + verdict_line + "\n", None)]
+          + [p for p in passing if p[0] != failed])
+    junit(at("selected.xml"), [p for p in passing if p[0] == failed])
+    ran = at("ctest_ran.txt")
+
+    def script_run(results, status, *args):
+        if os.path.exists(ran):
+            os.remove(ran)
+        env = dict(os.environ, STAND_IN_LISTING=at("listing.json"),
+                   STAND_IN_RESULTS=results, STAND_IN_STATUS=str(status),
+                   STAND_IN_RAN=ran)
+        return run(["sh", script, "-j", "2", *args], env=env)
+
+    status, out, err = script_run(at("selected.xml"), 8, tree)
+    check(status == 2 and "not built: " + os.path.join(tree, "a_program") in err
+          and not os.path.exists(ran)
+          and not os.path.exists(os.path.join(tree, "report.md")),
+          f"a tree not built is refused before ctest runs, no file written: "
+          f"exit status {status}, {err.strip()!r}")
+    with open(os.path.join(tree, "a_program"), "w", encoding="utf-8") as f:
+        f.write("")
+    for title, results, ctest_status, args, want in (
+            ("a failing run", at("failing.xml"), 8, (), 1),
+            ("a filtered run that passed", at("selected.xml"), 0, ("-R", f"^{failed}$"), 3),
+            ("a whole run that passed", at("passed.xml"), 0, (), 0)):
+        status, out, err = script_run(results, ctest_status, tree, *args)
+        with open(os.path.join(tree, "report.md"), encoding="utf-8") as f:
+            top = f.read().splitlines()[2]
+        check(status == want and os.path.exists(ran),
+              f"report.sh, {title} (ctest's status {ctest_status}): exit status "
+              f"{status}, want {want}: {top!r} {err.strip()}")
+        if title == "a failing run":
+            message = [e.get("message") for e in ElementTree.parse(
+                os.path.join(tree, "junit.xml")).getroot().iter("failure")]
+            check(message == [verdict_line], f"its junit.xml's failure message: {message!r}")
+    with open(os.path.join(tree, "report.md"), encoding="utf-8") as f:
+        before = f.read()
+    with open(at("manifest.txt"), "w", encoding="utf-8") as f:
+        f.write("module: powerpc-linux-gnu-g++ -O2 -c s_ldexpf.cpp\nno colon here\n")
+    status, out, err = script_run(at("failing.xml"), 8, "--manifest", at("manifest.txt"), tree)
+    with open(os.path.join(tree, "report.md"), encoding="utf-8") as f:
+        after = f.read()
+    check(status == 2 and "manifest.txt:2: not a line 'what: command'" in err
+          and after == before,
+          f"a malformed manifest: exit status {status}, one line naming it, the "
+          f"last report left as it was: {err.strip()!r}")
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1
