@@ -93,9 +93,15 @@ run_preset host-clang -LE "$kit"
 # Cross-built, every test run on the target under qemu's user-mode
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under
 # the first core; the same build's suite then runs under each other core.
-QEMU_CPU=${cores[0]} run_preset powerpc
+# Its results, every output whole, are the verification report's
+# (scripts/report.sh --results): the report of this run, boards and the
+# kit's own checks included, must say PASSED, as the results do.
+ran=$PWD/build/powerpc/junit-run.xml
+QEMU_CPU=${cores[0]} run_preset powerpc --output-junit "$ran" \
+  --test-output-size-passed 1048576 --test-output-size-failed 1048576
+QEMU_CPU=${cores[0]} scripts/report.sh --results "$ran" build/powerpc
 selects_tests powerpc -L "$kit" -L '^board$' -L '^trace$' \
-  -R '^path_counts_test$' -R '^fast_path_test$'
+  -L '^checks:path_counts$' -L '^checks:fast_path$'
 # The runs under the other cores leave out, beside those, the board tests,
 # which choose their boards' cores themselves, whatever QEMU_CPU says, and
 # the instruction count and the object-code coverage, the same on every
