@@ -24,8 +24,10 @@ alone did not reach; then each
 instruction with the times it ran and, for a conditional branch, the times
 taken and fallen through; then the totals: instructions executed, out of
 all, and conditional branches taken both ways, out of all.  Every
-instruction not executed and every branch outcome not reached is a FAIL
-line naming its address and disassembly, as is a program that fails.
+instruction not executed, and every way a branch that ran never went, is
+a FAIL line naming its address and disassembly, as is a program that
+fails; what a failing program ran is shown but not counted, since a run
+that fails is no evidence of the tests reaching the code.
 Exits 0 only when every instruction ran and every conditional branch went
 both ways; 1 otherwise; 2 for a wrong command line or a trace that cannot
 be read."""
@@ -196,15 +198,20 @@ class Coverage:
         return both
 
     def missed(self):
-        """What was not reached: each instruction not executed and each
-        branch outcome not met, with its address and disassembly."""
+        """What was not reached: each instruction not executed, and each
+        way a branch that ran never went, with its address and
+        disassembly.  (A branch that never ran is named as not executed
+        alone: neither of its ways was taken.)"""
         found = []
         for i in self.instructions:
             at = i.address - self.start
             where = f"{ENTRY}+0x{at:x} (0x{i.address:x}): {i.text()}"
-            if not self.executed[at] and at not in self.padding:
-                found.append(f"not executed: {where}")
-            if at in self.branches:
+            if not self.executed[at]:
+                if at not in self.padding:
+                    found.append(f"not executed: {where}")
+            elif at in self.branches:
+                # A branch that ran but went one way only: the way it never
+                # went is a path no test takes.
                 if not self.taken[at]:
                     found.append(f"branch never taken: {where}")
                 if not self.fell[at]:
@@ -254,18 +261,21 @@ def main(argv):
             failed += 1
             continue
         status, output, pcs = trace(program, emulator, lowest, entry, len(linked))
+        own = Coverage(instructions, start, padding)
+        own.add(pcs)
         if status != 0:
+            # A program that fails does not show that the routine behaves
+            # on what it ran: what it reached is shown, but not counted.
             print(f"FAIL: {name} exited with status {status}: its coverage is "
-                  "no evidence; its output:")
+                  "no evidence and is not counted; its output:")
             lines = output.decode(errors="replace").splitlines()
             for line in lines[:60]:
                 print(f"  | {line}")
             if len(lines) > 60:
                 print(f"  | ... and {len(lines) - 60} more lines")
             failed += 1
-        own = Coverage(instructions, start, padding)
-        own.add(pcs)
-        total = total.merged(own)
+        else:
+            total = total.merged(own)
         ran, n, both, branches, outcomes = own.summary()
         print(f"program {name}: exit status {status}, {len(pcs)} instructions "
               f"traced; reached {ran} of {n} instructions, {outcomes} of "
