@@ -14,16 +14,13 @@
 // batch task, each with its own record; --check then reads the records of
 // all of them and says whether every unit passed, under one set of bytes.
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -32,9 +29,9 @@
 #include <vector>
 
 #include "fp_modes.h"
+#include "record.h"
 #include "sweep.h"
 #include "sweep_check.h"
-#include "sweep_record.h"
 #include "sweep_run.h"
 
 namespace {
@@ -49,6 +46,9 @@ constexpr std::int32_t margin = 2;
 constexpr std::uint64_t patterns = std::uint64_t{1} << 32;
 constexpr std::uint64_t block = 1u << 16;            // the unit of --stride
 constexpr std::uint64_t chunk = std::uint64_t{1} << 24;  // handed to a thread
+// More exponents than any domain needs (the decisive range is 556 wide):
+// a list that asks for more is a mistake, not a sweep of years.
+constexpr std::int64_t most_exponents = 1 << 16;
 
 struct Unit {
   std::int32_t n;        // the exponent ldexpf is called with
@@ -88,7 +88,8 @@ void print_usage(std::FILE* to) {
       "                 decisive range, checked against the end's outcomes\n"
       "  --shard K/N    only the K-th of N disjoint parts of the units\n"
       "                 (the same other options on every part)\n"
-      "  --record FILE  append each passed unit to FILE; skip those in it\n"
+      "  --record FILE  append each finished unit to FILE; skip those it\n"
+      "                 holds as passed\n"
       "  --check FILE...  run nothing: read the records and say whether\n"
       "                 every unit passed, all under the same bytes\n"
       "  -h, --help     print this and exit\n",
@@ -123,8 +124,11 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return pieces;
 }
 
+// Each exponent once: a unit asked for twice would be two units of one key,
+// which no record can tell apart.
 std::vector<std::int32_t> parse_exponents(const std::string& text) {
   std::vector<std::int32_t> ns;
+  std::set<std::int32_t> seen;
   for (const std::string& item : split(text, ',')) {
     // A range's colon is the first one after the first character, so that
     // a negative lower end parses.
@@ -137,8 +141,15 @@ std::vector<std::int32_t> parse_exponents(const std::string& text) {
                !parse_int(item.substr(colon + 1), to) || from > to) {
       usage("bad range in --n: '" + item + "'");
     }
-    for (std::int64_t n = from; n <= to; ++n)
+    if (std::int64_t{to} - from + 1 + static_cast<std::int64_t>(ns.size()) >
+        most_exponents)
+      usage("--n asks for more than " + std::to_string(most_exponents) +
+            " exponents");
+    for (std::int64_t n = from; n <= to; ++n) {
+      if (!seen.insert(static_cast<std::int32_t>(n)).second)
+        usage("exponent " + std::to_string(n) + " given twice in --n");
       ns.push_back(static_cast<std::int32_t>(n));
+    }
   }
   return ns;
 }
@@ -265,40 +276,31 @@ std::uint64_t cases_of(const Unit& u, std::uint64_t stride) {
   return first >= blocks ? 0 : ((blocks - 1 - first) / stride + 1) * block;
 }
 
+
+// The columns of a unit's line before its cases.
+std::vector<std::string> fields_of(const Unit& u, std::uint64_t stride) {
+  return {std::to_string(u.n), std::to_string(u.model_n), fp::name(u.mode),
+          std::to_string(stride)};
+}
+
 std::string key(const Unit& u, std::uint64_t stride) {
-  return record::key(u.n, u.model_n, fp::name(u.mode), stride);
+  record::UnitLine line;
+  line.fields = fields_of(u, stride);
+  return line.key();
 }
 
-// The units recorded as passed, in full, in runs against the very objects
-// this program is linked with.
-std::set<std::string> passed_units(const std::string& path,
-                                   const std::vector<Unit>& units,
-                                   std::uint64_t stride) {
-  std::set<std::string> passed;
-  if (path.empty()) return passed;
-  const record::Record r = record::read(path);
-  const record::Identity ours = record::this_program();
-  std::set<std::string> wanted;
-  for (const Unit& u : units)
-    wanted.insert(key(u, stride) + "\t" + std::to_string(cases_of(u, stride)));
-  for (const record::UnitLine& line : r.units)
-    if (r.runs[line.run] == ours && line.mismatches == 0 &&
-        wanted.count(record::key(line) + "\t" + std::to_string(line.cases)))
-      passed.insert(record::key(line));
-  return passed;
-}
-
-std::string duration(double seconds) {
-  const long s = static_cast<long>(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ldh%02ldm%02lds", s / 3600, s / 60 % 60,
-                s % 60);
-  return text;
+std::string shown(const Unit& u) {
+  std::string text = std::to_string(u.n);
+  if (u.model_n != u.n) text += " (as " + std::to_string(u.model_n) + ")";
+  return text + " " + fp::name(u.mode);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG and is reported, rather
+  // than the signal ending the run halfway through a line.
+  std::signal(SIGXFSZ, SIG_IGN);
   const Options o = parse(argc, argv);
 
   std::vector<Unit> units = domain(o);
@@ -307,112 +309,69 @@ int main(int argc, char** argv) {
   if (o.check) {
     std::vector<check::Expected> expected;
     for (const Unit& u : units)
-      expected.push_back({u.n, u.model_n, fp::name(u.mode), o.stride,
-                          cases_of(u, o.stride)});
-    return check::judge(expected, o.records_to_check);
+      expected.push_back({key(u, o.stride), shown(u), cases_of(u, o.stride)});
+    return sweep_run::output_status(
+        "full_sweep", check::judge(record::Kind::full, "full_sweep", expected,
+                                   o.records_to_check));
   }
-  const std::set<std::string> passed = passed_units(o.record, units, o.stride);
-  const std::size_t skipped = std::erase_if(units, [&](const Unit& u) {
-    return passed.count(key(u, o.stride)) != 0;
-  });
+  record::Writer writer;
   if (!o.record.empty()) {
+    record::Reading held;
+    if (!writer.open(o.record, record::Kind::full, held)) {
+      std::fprintf(stderr, "full_sweep: %s\n", writer.error().c_str());
+      return 2;
+    }
+    std::map<std::string, std::uint64_t> expected;
+    for (const Unit& u : units) expected[key(u, o.stride)] = cases_of(u, o.stride);
+    const std::set<std::string> passed =
+        sweep_run::resumed("sweep", held, expected);
+    const std::size_t skipped = std::erase_if(units, [&](const Unit& u) {
+      return passed.count(key(u, o.stride)) != 0;
+    });
     std::printf("sweep: %zu unit(s) already passed in %s skipped, %zu to run\n",
                 skipped, o.record.c_str(), units.size());
     std::printf("sweep: matched on the code of %s\n",
                 record::this_program().module.c_str());
-  }
-
-  const std::uint64_t blocks = patterns / block;
-  const std::uint64_t blocks_per_chunk = chunk / block;
-  const std::uint64_t chunks_per_unit = blocks / blocks_per_chunk;
-  const std::uint64_t total_chunks = units.size() * chunks_per_unit;
-
-  std::atomic<std::uint64_t> next_chunk{0}, done_cases{0};
-  std::vector<std::atomic<std::uint64_t>> chunks_left(units.size());
-  for (auto& c : chunks_left) c = chunks_per_unit;
-  std::vector<sweep::Tally> unit_tallies(units.size());
-  std::mutex lock;
-  std::FILE* record = nullptr;
-  if (!o.record.empty()) {
-    record = std::fopen(o.record.c_str(), "a");
-    if (!record) usage("cannot open --record file");
     std::string what = std::to_string(o.threads) + " threads, " +
                        std::to_string(units.size()) + " units";
     if (o.shards > 1)
       what += ", shard " + std::to_string(o.shard) + "/" +
               std::to_string(o.shards);
-    record::write_run_started(record, what);
-  }
-
-  const auto worker = [&] {
-    for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < total_chunks;) {
-      const std::uint64_t u = c / chunks_per_unit;
-      const std::uint64_t first_block = (c % chunks_per_unit) * blocks_per_chunk;
-      const Unit& unit = units[u];
-      sweep::Tally tally;
-      for (std::uint64_t b = first_block; b < first_block + blocks_per_chunk;
-           ++b) {
-        if (!visits(unit, b, o.stride)) continue;
-        sweep::check(b * block, (b + 1) * block, unit.n, unit.model_n,
-                     unit.mode, tally);
-      }
-      done_cases += tally.cases;
-      std::lock_guard<std::mutex> guard(lock);
-      unit_tallies[u].add(tally);
-      if (--chunks_left[u] == 0 && record) {
-        record::UnitLine line;
-        line.n = unit.n;
-        line.model_n = unit.model_n;
-        line.mode = fp::name(unit.mode);
-        line.stride = o.stride;
-        line.cases = unit_tallies[u].cases;
-        line.mismatches = unit_tallies[u].mismatches;
-        record::write_unit(record, line);
-      }
+    if (!writer.run_started(what)) {
+      std::fprintf(stderr, "full_sweep: %s\n", writer.error().c_str());
+      return 2;
     }
-  };
+  }
+  std::fflush(stdout);
 
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < o.threads; ++t) pool.emplace_back(worker);
-
-  // Progress on a terminal: cases done, rate, time left.
+  const std::uint64_t blocks = patterns / block;
+  const std::uint64_t blocks_per_chunk = chunk / block;
+  const std::uint64_t chunks_per_unit = blocks / blocks_per_chunk;
   const std::uint64_t expected_cases =
       units.size() * ((blocks + o.stride - 1) / o.stride) * block;
-  std::atomic<bool> finished{false};
-  std::thread progress([&] {
-    if (!isatty(STDERR_FILENO)) return;
-    while (!finished) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      const double s = std::chrono::duration<double>(
-                           std::chrono::steady_clock::now() - start).count();
-      const double done = static_cast<double>(done_cases.load());
-      const double fraction = expected_cases ? done / expected_cases : 1;
-      const int width = 30, filled = static_cast<int>(fraction * width);
-      const double rate = s > 0 ? done / s : 0;
-      std::fprintf(stderr, "\r[%s%s] %5.1f%% %.3e cases, %.3e/s, %s left  ",
-                   std::string(filled, '#').c_str(),
-                   std::string(width - filled, '.').c_str(), 100 * fraction,
-                   done, rate,
-                   rate > 0 ? duration((expected_cases - done) / rate).c_str()
-                            : "?");
-    }
-    std::fprintf(stderr, "\n");
-  });
-
-  for (std::thread& t : pool) t.join();
-  finished = true;
-  progress.join();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
-
-  const sweep::Tally all =
-      finish_run(unit_tallies, record, seconds,
-                 [](const sweep::Mismatch& m) { return sweep::describe(m); });
+  const auto result = sweep_run::run<sweep::Tally>(
+      units.size(), chunks_per_unit, o.threads, expected_cases,
+      writer.is_open() ? &writer : nullptr,
+      [&](std::size_t u, std::uint64_t c, sweep::Tally& tally) {
+        const Unit& unit = units[u];
+        const std::uint64_t first = c * blocks_per_chunk;
+        for (std::uint64_t b = first; b < first + blocks_per_chunk; ++b)
+          if (visits(unit, b, o.stride))
+            sweep::check(b * block, (b + 1) * block, unit.n, unit.model_n,
+                         unit.mode, tally);
+      },
+      [&](std::size_t u) { return fields_of(units[u], o.stride); });
+  sweep_run::print_mismatches(
+      result.all, [](const sweep::Mismatch& m) { return sweep::describe(m); });
   std::printf("sweep: %llu cases, %llu mismatches, %.1f s, %u threads\n",
-              static_cast<unsigned long long>(all.cases),
-              static_cast<unsigned long long>(all.mismatches), seconds,
-              o.threads);
-  return all.mismatches == 0 ? 0 : 1;
+              static_cast<unsigned long long>(result.all.cases),
+              static_cast<unsigned long long>(result.all.mismatches),
+              result.seconds, o.threads);
+  if (!result.record_error.empty()) {
+    std::fprintf(stderr, "full_sweep: %s\n", result.record_error.c_str());
+    sweep_run::output_status("full_sweep", 2);
+    return 2;
+  }
+  return sweep_run::output_status("full_sweep",
+                                  result.all.mismatches == 0 ? 0 : 1);
 }

@@ -10,17 +10,16 @@
 // already passed against the same code, so a long run can be done in
 // pieces.  Each run's part of a record begins with the sha256 of the object
 // module, its code identity, and the sha256 of the recording platform this
-// program is linked with (sweep_record.h).
+// program is linked with (kit/record/record.h); --check reads records and
+// says whether every unit passed, under one set of bytes.
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,7 +27,8 @@
 
 #include "fp_modes.h"
 #include "protocol_sweep.h"
-#include "sweep_record.h"
+#include "record.h"
+#include "sweep_check.h"
 #include "sweep_run.h"
 
 namespace {
@@ -67,18 +67,23 @@ struct Options {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::uint64_t stride = 1;
   std::string record;
+  bool check = false;
+  std::vector<std::string> records_to_check;
 };
 
 void print_usage(std::FILE* to) {
   std::fprintf(to,
       "usage: protocol_sweep [--sweeps LIST] [--threads N] [--stride K]\n"
-      "                      [--record FILE]\n"
+      "                      [--record FILE | --check FILE...]\n"
       "  --sweeps LIST  x,n,r or all (default): which input runs over all\n"
       "                 2^32 values\n"
       "  --threads N    worker threads (default: one per core)\n"
       "  --stride K     every K-th block of 2^16 values only, and the blocks\n"
       "                 of the zeros, infinities and NaN ends (default 1)\n"
-      "  --record FILE  append each passed unit to FILE; skip those in it\n"
+      "  --record FILE  append each finished unit to FILE; skip those it\n"
+      "                 holds as passed\n"
+      "  --check FILE...  run nothing: read the records and say whether\n"
+      "                 every unit passed, all under the same bytes\n"
       "  -h, --help     print this and exit\n");
 }
 
@@ -135,11 +140,20 @@ Options parse(int argc, char** argv) {
       o.stride = positive();
     } else if (flag == "--record") {
       o.record = value();
+    } else if (flag == "--check") {
+      o.check = true;
+    } else if (flag.rfind('-', 0) == 0) {
+      usage("unknown option '" + flag + "'");
     } else {
-      usage(flag.rfind('-', 0) == 0 ? "unknown option '" + flag + "'"
-                                    : "unexpected argument '" + flag + "'");
+      o.records_to_check.push_back(flag);
     }
   }
+  if (!o.check && !o.records_to_check.empty())
+    usage("unexpected argument '" + o.records_to_check.front() + "'");
+  if (o.check && o.records_to_check.empty())
+    usage("--check needs at least one record");
+  if (o.check && !o.record.empty())
+    usage("--check reads records; it takes no --record");
   return o;
 }
 
@@ -165,122 +179,99 @@ std::vector<Placed> units_of(const std::vector<Swept>& sweeps) {
   return units;
 }
 
-// A record line: sweep, held value, stride, cases, mismatches, finish time.
-// The held value is an n for the x sweep and an x bit pattern otherwise.
-std::string record_key(const Unit& u, std::uint64_t stride) {
-  char held[16];
-  if (u.swept == Swept::x)
-    std::snprintf(held, sizeof held, "%d", static_cast<std::int32_t>(u.held));
-  else
-    std::snprintf(held, sizeof held, "0x%08x", static_cast<unsigned>(u.held));
-  return std::string(protocol::name(u.swept)) + "\t" + held + "\t" +
-         std::to_string(stride);
-}
-
-// The units recorded as passed in runs against these very bytes: the same
-// module, linked with the same recording platform.
-std::set<std::string> passed_units(const std::string& path) {
-  std::set<std::string> passed;
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
-  if (!f) return passed;
-  const record::Identity ours = record::this_program();
-  char line[4096];
-  bool of_ours = false;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, "# run started", 13) == 0)
-      of_ours = record::parse_identity(line) == ours;
-    if (line[0] == '#' || !of_ours) continue;
-    // sweep, held, stride | cases | mismatches | finished
-    const std::vector<std::string> fields = record::split(line, '\t');
-    if (fields.size() == 6 && fields[4] == "0")
-      passed.insert(fields[0] + "\t" + fields[1] + "\t" + fields[2]);
-  }
-  std::fclose(f);
-  return passed;
-}
-
 bool kept(std::uint64_t b, std::uint64_t place, std::uint64_t stride) {
   return (b + place) % stride == 0 ||
          std::find(std::begin(always_kept), std::end(always_kept), b) !=
              std::end(always_kept);
 }
 
+// The cases of a unit: the values of the blocks it keeps.
+std::uint64_t cases_of(const Placed& p, std::uint64_t stride) {
+  std::uint64_t count = 0;
+  for (std::uint64_t b = 0; b < blocks; ++b) count += kept(b, p.place, stride);
+  return count * block;
+}
+
+std::string key(const Placed& p, std::uint64_t stride) {
+  record::UnitLine line;
+  line.fields = protocol::record_fields(p.unit, stride);
+  return line.key();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG and is reported, rather
+  // than the signal ending the run halfway through a line.
+  std::signal(SIGXFSZ, SIG_IGN);
   const Options o = parse(argc, argv);
 
   std::vector<Placed> units = units_of(o.sweeps);
-  const std::set<std::string> passed = passed_units(o.record);
-  const std::size_t skipped = std::erase_if(units, [&](const Placed& p) {
-    return passed.count(record_key(p.unit, o.stride)) != 0;
-  });
+  if (o.check) {
+    std::vector<check::Expected> expected;
+    for (const Placed& p : units)
+      expected.push_back({key(p, o.stride), protocol::shown(p.unit),
+                          cases_of(p, o.stride)});
+    return sweep_run::output_status(
+        "protocol_sweep",
+        check::judge(record::Kind::protocol, "protocol_sweep", expected,
+                     o.records_to_check));
+  }
+  record::Writer writer;
   if (!o.record.empty()) {
+    record::Reading held;
+    if (!writer.open(o.record, record::Kind::protocol, held)) {
+      std::fprintf(stderr, "protocol_sweep: %s\n", writer.error().c_str());
+      return 2;
+    }
+    std::map<std::string, std::uint64_t> expected;
+    for (const Placed& p : units) expected[key(p, o.stride)] = cases_of(p, o.stride);
+    const std::set<std::string> passed =
+        sweep_run::resumed("protocol sweep", held, expected);
+    const std::size_t skipped = std::erase_if(units, [&](const Placed& p) {
+      return passed.count(key(p, o.stride)) != 0;
+    });
     std::printf("protocol sweep: %zu unit(s) already passed in %s skipped, "
                 "%zu to run\n", skipped, o.record.c_str(), units.size());
     std::printf("protocol sweep: matched on the code of %s\n",
                 record::this_program().module.c_str());
-  }
-
-  std::FILE* record = nullptr;
-  if (!o.record.empty()) {
-    record = std::fopen(o.record.c_str(), "a");
-    if (!record) usage("cannot open --record file");
-    if (std::ftell(record) == 0)
-      std::fprintf(record, "# protocol_sweep record: sweep\theld\tstride\t"
-                           "cases\tmismatches\tfinished\n");
-    record::write_run_started(record, std::to_string(o.threads) +
-                                          " threads, " +
-                                          std::to_string(units.size()) +
-                                          " units");
-  }
-
-  const std::uint64_t chunks_per_unit = blocks / chunk_blocks;
-  const std::uint64_t total_chunks = units.size() * chunks_per_unit;
-  std::atomic<std::uint64_t> next_chunk{0};
-  std::vector<std::uint64_t> chunks_left(units.size(), chunks_per_unit);
-  std::vector<protocol::Tally> unit_tallies(units.size());
-  std::mutex lock;
-
-  const auto worker = [&] {
-    for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < total_chunks;) {
-      const std::uint64_t u = c / chunks_per_unit;
-      const std::uint64_t first = (c % chunks_per_unit) * chunk_blocks;
-      protocol::Tally tally;
-      const Placed& p = units[u];
-      for (std::uint64_t b = first; b < first + chunk_blocks; ++b) {
-        if (!kept(b, p.place, o.stride)) continue;
-        protocol::check(p.unit, b * block, (b + 1) * block,
-                        fp::all_roundings[(b + p.place) % 4], tally);
-      }
-      std::lock_guard<std::mutex> guard(lock);
-      unit_tallies[u].add(tally);
-      if (--chunks_left[u] == 0 && record) {
-        std::fprintf(record, "%s\t%llu\t%llu\t%s\n",
-                     record_key(p.unit, o.stride).c_str(),
-                     static_cast<unsigned long long>(unit_tallies[u].cases),
-                     static_cast<unsigned long long>(unit_tallies[u].mismatches),
-                     record::utc_now().c_str());
-        std::fflush(record);
-      }
+    if (!writer.run_started(std::to_string(o.threads) + " threads, " +
+                            std::to_string(units.size()) + " units")) {
+      std::fprintf(stderr, "protocol_sweep: %s\n", writer.error().c_str());
+      return 2;
     }
-  };
+  }
+  std::fflush(stdout);
 
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < o.threads; ++t) pool.emplace_back(worker);
-  for (std::thread& t : pool) t.join();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
-
-  const protocol::Tally all =
-      finish_run(unit_tallies, record, seconds,
-                 [](const protocol::Mismatch& m) { return protocol::describe(m); });
+  std::uint64_t expected_cases = 0;
+  for (const Placed& p : units) expected_cases += cases_of(p, o.stride);
+  const auto result = sweep_run::run<protocol::Tally>(
+      units.size(), blocks / chunk_blocks, o.threads, expected_cases,
+      writer.is_open() ? &writer : nullptr,
+      [&](std::size_t u, std::uint64_t c, protocol::Tally& tally) {
+        const Placed& p = units[u];
+        const std::uint64_t first = c * chunk_blocks;
+        for (std::uint64_t b = first; b < first + chunk_blocks; ++b)
+          if (kept(b, p.place, o.stride))
+            protocol::check(p.unit, b * block, (b + 1) * block,
+                            fp::all_roundings[(b + p.place) % 4], tally);
+      },
+      [&](std::size_t u) {
+        return protocol::record_fields(units[u].unit, o.stride);
+      });
+  sweep_run::print_mismatches(result.all, [](const protocol::Mismatch& m) {
+    return protocol::describe(m);
+  });
   std::printf("protocol sweep: %zu units, %llu cases, %llu mismatches, "
               "%.1f s, %u threads\n",
-              units.size(), static_cast<unsigned long long>(all.cases),
-              static_cast<unsigned long long>(all.mismatches), seconds,
-              o.threads);
-  return all.mismatches == 0 ? 0 : 1;
+              units.size(), static_cast<unsigned long long>(result.all.cases),
+              static_cast<unsigned long long>(result.all.mismatches),
+              result.seconds, o.threads);
+  if (!result.record_error.empty()) {
+    std::fprintf(stderr, "protocol_sweep: %s\n", result.record_error.c_str());
+    sweep_run::output_status("protocol_sweep", 2);
+    return 2;
+  }
+  return sweep_run::output_status("protocol_sweep",
+                                  result.all.mismatches == 0 ? 0 : 1);
 }

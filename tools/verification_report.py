@@ -297,7 +297,10 @@ def record_summary(path, code):
     """What a record of verification/ holds for the module's code: the
     units of its runs whose run lines name that code identity
     (covering_records.py); None when it holds none."""
-    found = covering_records.covering(path, code)
+    try:
+        found = covering_records.covering(path, code)
+    except covering_records.records.Error as error:
+        sys.exit(f"verification_report: {error}")
     if found is None:
         return None
     kind, strides, files = found

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fp_modes.h"
 #include "tally.h"
@@ -62,6 +63,13 @@ void check(const Unit& u, std::uint64_t begin, std::uint64_t end,
 
 const char* name(Swept s);
 std::string describe(const Mismatch& m);
+
+// A unit's columns in a record, before its cases: the input swept, the
+// value held (an n for the x sweep, an x bit pattern otherwise) and the
+// stride (kit/record/record.h).
+std::vector<std::string> record_fields(const Unit& u, std::uint64_t stride);
+// The unit as a verdict names it: "r sweep, x 0x3f800000".
+std::string shown(const Unit& u);
 
 }  // namespace protocol
 

@@ -3,67 +3,68 @@ the sweep records (full_sweep's or protocol_sweep's, verification/) cover
 the code of the object module MODULE: the records whose run lines name its
 code identity (elf_identity.code_identity), whatever the sha256 of the file
 they ran against.  A module that differs from a recorded one only in its
-identification line or its compiler's banner has the same code, and the
-record's runs are runs of it.
+identification line, its compiler's banner or its debug information has
+the same code, and the record's runs are runs of it.
 
-For each covering record it prints one line: the kind of sweep, its units
-whole (stride 1) or strided, the calls and the mismatches, and the module
-file the runs named.  When none covers it, one line says so and how to make
-a record.  Exit status 1 when a covering record holds a mismatch, or when a
-record named by --expect (its file name) does not cover the module; 2 for
-a module whose code identity cannot be taken."""
+Records are read by kit/record/records.py, by the rules every reader of
+them keeps.  For each covering record it prints one line: the kind of
+sweep, its distinct units whole (stride 1) or strided, each unit's worst
+line standing, the calls and the mismatches, and the module file the runs
+named.  When none covers it, one line says so and how to make a record.
+Exit status 1 when a record cannot be trusted (a line that does not parse,
+named by file and line), when a covering record holds a failed unit, or
+when a record named by --expect (its file name) does not cover the module;
+2 for a module whose code identity cannot be taken."""
 
+import hashlib
 import os
 import sys
 
 from elf import code_identity as elf_identity
 from elf import files as elf_files
-
-RUN_STARTED = "# run started "
-# The columns of a unit line, by the record's first line: the stride,
-# cases and mismatches columns.
-KINDS = {"# full_sweep record": ("full sweep", 7, 3, 4, 5),
-         "# protocol_sweep record": ("protocol sweep", 6, 2, 3, 4)}
+from record import records
 
 
-def objects_of(run_line):
-    """The object entries of a run line, the module's first ("<name> sha256
-    <hex>[ code <hex>]"), and the module's code identity ("" when the line
-    names none)."""
-    entries = [e.strip() for e in run_line.split(";")[1:]]
-    objects = [e for e in entries
-               if len(e.split()) in (3, 5) and e.split()[1] == "sha256"]
-    words = objects[0].split() if objects else []
-    code = words[4] if len(words) == 5 and words[3] == "code" else ""
-    return "; ".join(objects), code
+def read_any(path):
+    """The Reading of path as the kind its first line names (as a
+    full_sweep record when it names neither, which says so)."""
+    kind = records.kind_of(path)
+    r = records.read(path, kind or "full_sweep")
+    if kind is None and r.problems and r.problems[0][0] == 1:
+        r.problems[0] = (1, "not a sweep record: its first line is the first "
+                            "line of neither a full_sweep nor a "
+                            "protocol_sweep record")
+    return r
 
 
 def covering(record_path, code):
-    """(kind, {stride: [units, cases, mismatches]}, the objects the runs
-    named) of the
-    units of record_path run against code; None if it holds none."""
-    with open(record_path, encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    kind = next((k for k in KINDS if lines and lines[0].startswith(k)), None)
-    if kind is None:
+    """(kind, {stride: [units, cases, mismatches]}, the module entries the
+    runs named) of the distinct units of record_path run against code, each
+    by its worst line; None if it holds none.  Raises records.Error, naming
+    the file and line, for a record that cannot be trusted."""
+    r = read_any(record_path)
+    if not r.sound():
+        more = len(r.problems) - 1
+        raise records.Error(r.describe(r.problems[0])
+                           + (f" (and {more} more problem(s))" if more else ""))
+    worst = records.worst_units(r, code)
+    if not worst:
         return None
-    name, width, stride_at, cases_at, mismatches_at = KINDS[kind]
-    ours, strides, files = False, {}, set()
-    for line in lines:
-        if line.startswith(RUN_STARTED):
-            entry, run_code = objects_of(line)
-            ours = run_code == code
-            if ours:
-                files.add(entry)
-            continue
-        fields = line.split("\t")
-        if not ours or line.startswith("#") or len(fields) != width:
-            continue
-        tally = strides.setdefault(int(fields[stride_at]), [0, 0, 0])
+    strides, files = {}, set()
+    for unit, failed in worst.values():
+        tally = strides.setdefault(unit.stride, [0, 0, 0])
         tally[0] += 1
-        tally[1] += int(fields[cases_at])
-        tally[2] += int(fields[mismatches_at])
-    return (name, strides, files) if strides else None
+        tally[1] += unit.cases
+        tally[2] += unit.mismatches
+        files.add(r.runs[unit.run].module)
+    return records.NAMES[r.kind], strides, files
+
+
+def failed_units(record_path, code):
+    """The worst lines of the units of code that failed, by line number."""
+    r = read_any(record_path)
+    return sorted((u for u, failed in records.worst_units(r, code).values()
+                   if failed), key=lambda u: u.line)
 
 
 def describe(strides):
@@ -85,27 +86,39 @@ def main(argv):
         print("usage: covering_records.py [--expect RECORD,...] MODULE RECORD...",
               file=sys.stderr)
         return 2
-    module, records = argv[1], argv[2:]
+    module, paths = argv[1], argv[2:]
     try:
         data = elf_files.read_file(module)
         code = elf_identity.code_identity(elf_files.elf_of(data, module))
     except elf_files.Problem as problem:
         print(f"covering_records: {module}: {problem}", file=sys.stderr)
         return 2
-    import hashlib
     print(f"module: {module} sha256 {hashlib.sha256(data).hexdigest()} "
           f"code {code}")
     status, covered = 0, []
-    for path in records:
-        found = covering(path, code)
+    for path in paths:
+        try:
+            found = covering(path, code)
+        except records.Error as error:
+            print(f"FAIL: {error}")
+            status = 1
+            continue
         if found is None:
             continue
+        unfinished = read_any(path).unfinished
+        if unfinished:
+            print(f"unfinished: {path}:{unfinished}, left by a run that "
+                  "stopped, counts for nothing")
         name, strides, files = found
         covered.append(os.path.basename(path))
         print(f"covered: {path}: {name}, {describe(strides)}; run against "
               + ", ".join(sorted(files)))
-        if any(tally[2] for tally in strides.values()):
-            print(f"FAIL: {path} records mismatches for this code")
+        failed = failed_units(path, code)
+        if failed:
+            first = failed[0]
+            print(f"FAIL: {path} records {len(failed)} failed unit(s) for "
+                  f"this code, the first at line {first.line}: "
+                  f"{first.cases} cases, {first.mismatches} mismatches")
             status = 1
     if not covered:
         print("not covered: no record names this code; a whole protocol "

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep_record.h"
+#include "record.h"
 
 namespace check {
 namespace {
@@ -20,11 +20,7 @@ struct Seen {
   std::size_t identity;  // index into the list of distinct identities
 };
 
-std::string describe(const Expected& u) {
-  std::string text = std::to_string(u.n);
-  if (u.model_n != u.n) text += " (as " + std::to_string(u.model_n) + ")";
-  return text + " " + u.mode;
-}
+std::string describe(const Expected& u) { return u.shown; }
 
 std::string where(const Seen& s) {
   return *s.path + ":" + std::to_string(s.line->line);
@@ -36,23 +32,23 @@ bool good(const Seen& s, const Expected& u) {
 
 }  // namespace
 
-int judge(const std::vector<Expected>& domain,
+int judge(record::Kind kind, const char* tool,
+          const std::vector<Expected>& domain,
           const std::vector<std::string>& paths) {
-  std::vector<record::Record> records;
+  std::vector<record::Reading> records;
   for (const std::string& path : paths) {
-    records.push_back(record::read(path));
-    if (!records.back().readable) {
-      std::fprintf(stderr, "full_sweep: cannot read record '%s'\n",
-                   path.c_str());
-      return 2;
-    }
+    records.push_back(record::read(path, kind));
+    const record::Reading& r = records.back();
+    for (const record::Problem& p : r.problems)
+      if (p.line == 0) {
+        std::fprintf(stderr, "%s: %s\n", tool, r.describe(p).c_str());
+        return 2;
+      }
   }
 
   std::map<std::string, std::size_t> place;
   for (std::size_t i = 0; i < domain.size(); ++i)
-    place.emplace(record::key(domain[i].n, domain[i].model_n, domain[i].mode,
-                              domain[i].stride),
-                  i);
+    place.emplace(domain[i].key, i);
 
   // Every line of the domain, filed under its unit; the identities they
   // name, each once.
@@ -63,15 +59,21 @@ int judge(const std::vector<Expected>& domain,
   std::vector<std::vector<Seen>> seen(domain.size());
   std::size_t lines = 0, outside = 0;
   bool malformed = false;
-  for (const record::Record& r : records) {
-    for (std::size_t number : r.malformed) {
-      std::printf("malformed: %s:%zu is neither a comment nor a unit line\n",
-                  r.path.c_str(), number);
+  for (const record::Reading& r : records) {
+    for (const record::Problem& p : r.problems) {
+      std::printf("malformed: %s\n", r.describe(p).c_str());
       malformed = true;
     }
+    if (r.fresh) std::printf("empty: %s holds no unit\n", r.path.c_str());
+    if (r.unfinished)
+      std::printf("unfinished: %s:%zu, left by a run that stopped, counts "
+                  "for nothing\n", r.path.c_str(), r.unfinished);
+    for (std::size_t line : r.cut)
+      std::printf("cut short: %s:%zu, marked by a later run, counts for "
+                  "nothing\n", r.path.c_str(), line);
     for (const record::UnitLine& u : r.units) {
       ++lines;
-      const auto at = place.find(record::key(u));
+      const auto at = place.find(u.key());
       if (at == place.end()) {
         ++outside;
         continue;
@@ -87,8 +89,7 @@ int judge(const std::vector<Expected>& domain,
     }
   }
 
-  // The bytes the verdict is about: those most units passed under.  Lines
-  // before any run line name no bytes, so they can never be chosen.
+  // The bytes the verdict is about: those most units passed under.
   std::vector<std::size_t> passes(identities.size());
   for (std::size_t i = 0; i < domain.size(); ++i) {
     std::vector<bool> counted(identities.size());
@@ -100,8 +101,7 @@ int judge(const std::vector<Expected>& domain,
   }
   std::size_t chosen = identities.size();
   for (std::size_t id = 0; id < identities.size(); ++id)
-    if (identities[id].known() &&
-        (chosen == identities.size() || passes[id] > passes[chosen]))
+    if (chosen == identities.size() || passes[id] > passes[chosen])
       chosen = id;
 
   std::size_t passed = 0, missing = 0, failed = 0, foreign = 0, twice = 0;
@@ -160,11 +160,10 @@ int judge(const std::vector<Expected>& domain,
       mixed = true;
     }
 
-  const std::uint64_t stride = domain.empty() ? 1 : domain.front().stride;
-  std::printf("check: %zu units in the domain (stride %llu); %zu unit lines "
-              "in %zu record(s), %zu of them outside the domain\n",
-              domain.size(), static_cast<unsigned long long>(stride), lines,
-              records.size(), outside);
+  std::printf("check: %zu units in the domain; %zu unit lines in %zu %s "
+              "record(s), %zu of them outside the domain\n",
+              domain.size(), lines, records.size(), record::name(kind),
+              outside);
   if (chosen < identities.size()) {
     std::printf("check: under %s\n", identities[chosen].text().c_str());
     if (module_files[chosen].size() > 1)

@@ -1,0 +1,256 @@
+"""check_record_cases.py TABLE CASE FULL_SWEEP PROTOCOL_SWEEP COVERING MODULE
+WORK [EMULATOR...]: makes the record of one row of the table of record
+cases (tests/fixtures/records/record_cases.txt) from fresh records of this
+build's tools, and holds every reader to the row's verdict: the tool's
+--check, its resume (--record, on a copy, which is then checked again) and
+the coverage reader COVERING (covering_records.py, run as configure runs
+it) on MODULE.  Prints what each reader said and one line per failed
+expectation; exit status 1 if any failed."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+DOMAINS = {"full": ["--n", "0", "--modes", "nearest,upward", "--stride", "65536"],
+           "protocol": ["--sweeps", "r", "--stride", "65536"]}
+NAMES = {"full": "full sweep", "protocol": "protocol sweep"}
+
+
+def row(table, name):
+    with open(table, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            fields = [field.strip() for field in line.rstrip("\n").split("|", 3)]
+            if fields[0] == name:
+                return fields
+    sys.exit(f"check_record_cases: {table}: no case '{name}'")
+
+
+def run(command):
+    p = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       stdin=subprocess.DEVNULL, check=False)
+    return (p.returncode, p.stdout.decode(errors="replace"),
+            p.stderr.decode(errors="replace"))
+
+
+def unescape(text):
+    return text.replace("\\t", "\t")
+
+
+def edit(lines, ends, op, other):
+    """Applies one edit to the record's lines; ends: whether the last line
+    has its newline.  Returns (lines, ends)."""
+    what, _, arg = op.partition("=")
+    if what == "kill":
+        assert lines[-1].startswith("# run ended"), lines[-1]
+        return lines[:-1], True
+    if what == "cut":
+        last = lines[-1]
+        if arg != "end":
+            fields = last.split("\t")
+            k = int(arg)
+            field = fields[k - 1]
+            last = "\t".join(fields[:k - 1] + [field[:max(1, len(field) // 2)]])
+        return lines[:-1] + [last], False
+    if what == "glue":
+        assert not ends
+        return lines[:-1] + [lines[-1] + lines[1]], True
+    if what == "sub":
+        where, pattern, text = arg.split("/", 2)
+        text = text[:-1] if text.endswith("/") else text
+        at = len(lines) - 1 if where == "$" else int(where) - 1
+        lines = list(lines)
+        lines[at] = re.sub(unescape(pattern), unescape(text), lines[at], count=1)
+        return lines, ends
+    if what == "dup":
+        return lines + [lines[int(arg) - 1]], ends
+    if what == "swap":
+        a, b = (int(v) - 1 for v in arg.split(","))
+        lines = list(lines)
+        lines[a], lines[b] = lines[b], lines[a]
+        return lines, ends
+    if what == "other":
+        if arg == "all":
+            return list(other), ends
+        return lines + other[1:], ends
+    raise SystemExit(f"check_record_cases: unknown edit '{op}'")
+
+
+def main(argv):
+    table, name, full_sweep, protocol_sweep = argv[1:5]
+    covering, module, work = argv[5:8]
+    emulator = argv[8:]
+    _, kind_text, edits, verdict = row(table, name)
+    kind, *options = kind_text.split()
+    tools = {"full": emulator + [full_sweep], "protocol": emulator + [protocol_sweep]}
+    tool_name = {"full": "full_sweep", "protocol": "protocol_sweep"}
+    domain = options or DOMAINS[kind]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    # Fresh records of both kinds, by this build's tools.
+    fresh = {}
+    for k in ("full", "protocol"):
+        path = os.path.join(work, f"fresh_{k}.tsv")
+        status, out, err = run(tools[k] + DOMAINS[k] + ["--threads", "1",
+                                                        "--record", path])
+        if status != 0:
+            print(out + err)
+            sys.exit(f"check_record_cases: the fresh {k} record failed")
+        with open(path, encoding="utf-8") as f:
+            fresh[k] = f.read().split("\n")[:-1]
+
+    case = os.path.join(work, f"{name}.tsv")
+    lines, ends = fresh[kind], True
+    other = fresh["protocol" if kind == "full" else "full"]
+    ops = [op for op in edits.split(" & ") if op]
+    if ops == ["folder"]:
+        os.makedirs(case)
+    elif ops == ["empty"]:
+        open(case, "w").close()
+    else:
+        crlf = "crlf" in ops
+        for op in ops:
+            if op != "crlf":
+                lines, ends = edit(lines, ends, op, other)
+        end = "\r\n" if crlf else "\n"
+        with open(case, "w", encoding="utf-8", newline="") as f:
+            f.write(end.join(lines) + (end if ends else ""))
+    print(f"case {name}: {kind} record, edits '{edits}', want '{verdict}'")
+    if os.path.isfile(case):
+        with open(case, encoding="utf-8", errors="replace", newline="") as f:
+            print(f.read().replace("\r", "\\r"), end="" if ends else "<no newline>\n")
+
+    failures = []
+
+    def expect(reader, ok, what):
+        if not ok:
+            failures.append(f"{reader}: {what}")
+
+    def has(text, regex):
+        return re.search(regex, text, re.MULTILINE) is not None
+
+    quoted = re.escape(case)
+    copy = os.path.join(work, f"{name}_resumed.tsv")
+    if os.path.isdir(case):
+        os.makedirs(copy)
+    elif os.path.exists(case):
+        shutil.copyfile(case, copy)
+    before = open(copy, "rb").read() if os.path.isfile(copy) else None
+    tool = tools[kind]
+    prefix = tool_name[kind]
+    check = run(tool + ["--check", case] + domain)
+    resume = run(tool + domain + ["--threads", "1", "--record", copy])
+    for reader, (status, out, err) in (("check", check), ("resume", resume)):
+        print(f"--- {reader}: exit status {status}\n{out}{err}", end="")
+    word, _, rest = verdict.partition(" ")
+
+    if word == "usage":
+        for reader, (status, out, err) in (("check", check), ("resume", resume)):
+            expect(reader, status == 2 and has(err, f"^{prefix}: {rest}$"),
+                   f"want exit status 2 and '{prefix}: {rest}'")
+        return report(failures)
+
+    cover = run([sys.executable, "-B", covering, module, case])
+    print(f"--- coverage: exit status {cover[0]}\n{cover[1]}{cover[2]}", end="")
+    c_status, c_out, _ = cover
+    status, out, err = check
+    r_status, r_out, r_err = resume
+    after = open(copy, "rb").read() if os.path.isfile(copy) else None
+
+    if word == "refused":
+        expect("check", status == 2 and has(err, f"^{prefix}: {quoted}: {rest}"),
+               f"want exit status 2 and '{prefix}: {case}: {rest}'")
+        expect("resume", r_status == 2 and has(r_err, f"^{prefix}: {re.escape(copy)}: {rest}"),
+               f"want exit status 2 and '{prefix}: {copy}: {rest}'")
+        expect("coverage", c_status == 1 and has(c_out, f"^FAIL: {quoted}: {rest}"),
+               f"want exit status 1 and 'FAIL: {case}: {rest}'")
+    elif word == "foreign":
+        other_kind = "protocol" if kind == "full" else "full"
+        expect("check", status == 1 and has(out, f"^malformed: {quoted}:1: {rest}")
+               and has(out, "^check: NOT verified"),
+               f"want exit status 1, 'malformed: {case}:1: {rest}' and NOT verified")
+        expect("resume", r_status == 2 and has(r_err, f"^{prefix}: {re.escape(copy)}:1: {rest}"),
+               f"want exit status 2 and '{prefix}: {copy}:1: {rest}'")
+        expect("resume", after == before, "the refused record was changed")
+        expect("coverage", c_status == 0 and has(
+            c_out, f"^covered: {quoted}: {NAMES[other_kind]}, "),
+            f"want it covered as a {NAMES[other_kind]} record")
+    elif word == "malformed":
+        line, _, text = rest.partition(" ")
+        expect("check", status == 1 and has(out, f"^malformed: {quoted}:{line}: {text}")
+               and has(out, "^check: NOT verified"),
+               f"want exit status 1, 'malformed: {case}:{line}: {text}' and NOT verified")
+        expect("resume", r_status == 2 and has(r_err, f"^{prefix}: {re.escape(copy)}:{line}: {text}"),
+               f"want exit status 2 and '{prefix}: {copy}:{line}: {text}'")
+        expect("resume", after == before, "the refused record was changed")
+        expect("coverage", c_status == 1 and has(c_out, f"^FAIL: {quoted}:{line}: {text}"),
+               f"want exit status 1 and 'FAIL: {case}:{line}: {text}'")
+    elif word == "sound":
+        parts = [p.split() for p in verdict.split(";")]
+        passed, failed = int(parts[0][1]), int(parts[0][2])
+        flags = {p[0]: int(p[1]) for p in parts[1:]}
+        others, unfinished = flags.get("others", 0), flags.get("unfinished", 0)
+        m = re.search(r"^check: (\d+) units in the domain", out, re.MULTILINE)
+        size = int(m.group(1)) if m else -1
+        verified = failed == 0 and passed == size and others == 0
+        expect("check", not has(out, "^malformed:"), "names a malformed line")
+        expect("check", has(out, f"^check: {passed} passed .*, {failed} failed,"),
+               f"want {passed} passed and {failed} failed")
+        expect("check", has(out, "^check: every unit passed") == verified
+               and status == (0 if verified else 1),
+               "verified" if verified else "want NOT verified, exit status 1")
+        if others:
+            expect("check", has(out, f"^other bytes: {others} unit line"),
+                   f"want {others} unit line(s) under other bytes")
+        if unfinished:
+            expect("check", has(out, f"^unfinished: {quoted}:{unfinished},"),
+                   f"want line {unfinished} named unfinished")
+        expect("resume", r_status == 0 and has(
+            r_out, f"^[a-z ]+: {passed} unit\\(s\\) already passed in {re.escape(copy)} skipped"),
+            f"want {passed} unit(s) skipped")
+        if failed:
+            expect("resume", has(r_out, f": {failed} unit\\(s\\) failed in {re.escape(copy)}"),
+                   f"want {failed} unit(s) named failed")
+        if unfinished:
+            expect("resume", has(r_out, f"{re.escape(copy)}:{unfinished} is unfinished"),
+                   f"want line {unfinished} named unfinished")
+        # After the resume every unit of the domain is in the record, whole:
+        # those that failed still failed.
+        again = run(tool + ["--check", copy] + domain)
+        print(f"--- check after the resume: exit status {again[0]}\n{again[1]}", end="")
+        expect("check after the resume", not has(again[1], "^malformed:")
+               and has(again[1], f"^check: {size - failed} passed .*, 0 missing, {failed} failed,"),
+               f"want {size - failed} passed, {failed} failed, nothing malformed")
+        units = passed + failed
+        if units:
+            expect("coverage", has(c_out, f"^covered: {quoted}: {NAMES[kind]}, {units} unit\\(s\\) at stride 65536"),
+                   f"want {units} unit(s) covered")
+        else:
+            expect("coverage", not has(c_out, "^covered:") and has(c_out, "^not covered"),
+                   "want not covered")
+        expect("coverage", c_status == (1 if failed else 0)
+               and has(c_out, f"records {failed} failed unit") == bool(failed),
+               f"want {failed} failed unit(s), exit status {1 if failed else 0}")
+        expect("coverage", not has(c_out, "^FAIL: .*:[0-9]+: "), "names a malformed line")
+        if unfinished:
+            expect("coverage", has(c_out, f"^unfinished: {quoted}:{unfinished}"),
+                   f"want line {unfinished} named unfinished")
+    else:
+        raise SystemExit(f"check_record_cases: unknown verdict '{verdict}'")
+    return report(failures)
+
+
+def report(failures):
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    if not failures:
+        print("as expected: every reader gave the verdict")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
