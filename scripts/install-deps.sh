@@ -19,10 +19,10 @@
 #   host-clang     clang
 #   powerpc-clang  clang and the powerpc group's packages
 #   clang-versions Debian's clang-15 and clang-16, with the PowerPC C
-#                  library's headers and capstone: the host suite builds
-#                  the PowerPC module with each and checks its machine
-#                  code, and scripts/test.sh builds a module by hand
-#                  with clang-16
+#                  and C++ libraries, qemu-ppc and capstone: the host
+#                  suite builds the PowerPC module with each, checks its
+#                  machine code and counts its paths, and scripts/test.sh
+#                  builds a module by hand with clang-16
 set -euo pipefail
 
 declare -A triples=(
@@ -47,7 +47,7 @@ packages[powerpc]+=" python3-capstone qemu-system-ppc"
 packages[targets]+=" python3-capstone qemu-system-ppc"
 packages[host-clang]="clang"
 packages[powerpc-clang]="clang ${packages[powerpc]}"
-packages[clang-versions]="clang-15 clang-16 libc6-dev-powerpc-cross python3-capstone python3-pyelftools"
+packages[clang-versions]="clang-15 clang-16 libc6-dev-powerpc-cross g++-powerpc-linux-gnu qemu-user python3-capstone python3-pyelftools"
 
 wanted=()
 for group in "$@"; do

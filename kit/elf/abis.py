@@ -346,35 +346,24 @@ _add(Abi(
 ))
 
 
-# Clang's modules.  Its constants go to mergeable sections named by their
-# entry size (.rodata.cst4, .rodata.cst16): Clang has no counterpart of
-# GCC's -fno-merge-constants.  The words are the same constants.
+# Clang's modules.  Where Clang picks the layout of its constants, they go
+# to mergeable sections named by their entry size (.rodata.cst4,
+# .rodata.cst16): Clang has no counterpart of GCC's -fno-merge-constants.
+# The words are the same constants.
 
 # PowerPC, 32-bit, Clang, with the secure PLT (-msecure-plt, the module's
 # option: without it Clang calls through the BSS PLT, which makes a shared
 # library's PLT writable and executable).  As with GCC, the code reaches
 # .got2 from the PC (R_PPC_REL16_HA/LO), which the secure PLT's call stubs
-# need too; the table holds one word per constant, the address of each in
-# .rodata.cst4.  Clang writes no .gnu.attributes, so there is no
-# Tag_GNU_Power_ABI_FP to read: that the module takes and returns floats in
+# need too.  The layout is GCC's: the source gives Clang both constants as
+# one object of .rodata (so that one .got2 word, loaded once per screen,
+# reaches both, where Clang's own pool words would take a word and a load
+# each), so .got2 holds the one address of .rodata.  What remains of
+# Clang's own: it writes no .gnu.attributes, so there is no
+# Tag_GNU_Power_ABI_FP to read; that the module takes and returns floats in
 # FPRs is shown by system_test, which passes them through real calls, and
 # by the fast-path walk, which finds x in f1.
-_add(replace(
-    ABIS["ppc32"], name="ppc32-clang", float_abi=None,
-    allowed=(
-        rule(".text", "R_PPC_REL16_HA R_PPC_REL16_LO", ".got2"),
-        rule(".text", "R_PPC_PLTREL24", *CALLEES),
-        rule(".got2", "R_PPC_ADDR32", ".rodata.cst4"),
-        rule(".eh_frame", "R_PPC_REL32", ".text"),
-    ),
-    required=(
-        *calls_through_plt("R_PPC_PLTREL24"),
-        ("constants reached through .got2, from the PC",
-         rule(".text", "R_PPC_REL16_HA R_PPC_REL16_LO", ".got2")),
-        (".got2 holds the addresses of the read-only data",
-         rule(".got2", "R_PPC_ADDR32", ".rodata.cst4")),
-    ),
-))
+_add(replace(ABIS["ppc32"], name="ppc32-clang", float_abi=None))
 
 # x86-64, Clang: each constant is named by a local label, .LCPI<function>_<n>,
 # which the PC-relative relocations name; the sign mask for andps is the
