@@ -6,8 +6,10 @@ pyelftools leaves undecoded.  A file that cannot be read as what it should
 be raises Problem, whose text is one line naming the file and the fault."""
 
 import io
+import struct
 
 from elftools.common.exceptions import ELFError
+from elftools.construct.core import ConstructError
 from elftools.elf.dynamic import DynamicSection
 from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
@@ -23,11 +25,21 @@ def ar_members(data, path):
     if data.startswith(b"!<thin>\n"):
         raise Problem(f"{path}: a thin archive, which holds no objects itself")
     members, long_names, at = [], b"", 8
-    while at + 60 <= len(data):
+    while at < len(data):
         header = data[at:at + 60]
         name = header[:16].decode("ascii", "replace").rstrip()
-        size = int(header[48:58].decode("ascii").strip())
+        if len(header) < 60 or header[58:60] != b"`\n":
+            raise Problem(f"{path}: cut short or malformed: no whole member "
+                          f"header at byte {at}")
+        try:
+            size = int(header[48:58].decode("ascii").strip())
+        except ValueError:
+            raise Problem(f"{path}: malformed: member {name} at byte {at} has "
+                          "no size") from None
         body = data[at + 60:at + 60 + size]
+        if len(body) < size:
+            raise Problem(f"{path}: cut short: {len(data)} bytes, member "
+                          f"{name} ends at byte {at + 60 + size}")
         at += 60 + size + (size & 1)
         if name in ("/", "/SYM64/", "__.SYMDEF", "__.SYMDEF SORTED"):
             continue
@@ -66,11 +78,52 @@ def objects_of(path):
     return [(path, data)]
 
 
+# What pyelftools raises, beside ELFError, on a file whose parts it reads
+# past the end or finds malformed.
+MALFORMED = (ELFError, ConstructError, ValueError, IndexError, KeyError,
+             struct.error, UnicodeDecodeError, AttributeError, TypeError)
+
+
 def elf_of(data, what):
+    """The ELF file of data, read whole: its header, its program and
+    section headers and every section's bytes within the file, its symbols
+    and relocations decoded; else Problem, one line naming what and the
+    fault (a file cut short, say)."""
+    size = 52 if data[4:5] == b"\x01" else 64
+    if data.startswith(b"\x7fELF") and len(data) < size:
+        raise Problem(f"{what}: cut short: {len(data)} bytes, less than its "
+                      f"ELF header's {size}")
     try:
-        return ELFFile(io.BytesIO(data))
-    except ELFError as error:
+        elf = ELFFile(io.BytesIO(data))
+    except MALFORMED as error:
         raise Problem(f"{what}: not an ELF file ({error})")
+    try:
+        header = elf.header
+        for table, offset, count, entry in (
+                ("section headers", header["e_shoff"], header["e_shnum"],
+                 header["e_shentsize"]),
+                ("program headers", header["e_phoff"], header["e_phnum"],
+                 header["e_phentsize"])):
+            if count and offset + count * entry > len(data):
+                raise Problem(f"{what}: cut short: {len(data)} bytes, its "
+                              f"{table} end at byte {offset + count * entry}")
+        for section in elf.iter_sections():
+            end = section["sh_offset"] + section["sh_size"]
+            if section["sh_type"] != "SHT_NOBITS" and end > len(data):
+                raise Problem(f"{what}: cut short: {len(data)} bytes, section "
+                              f"{section.name or section['sh_name']} ends at "
+                              f"byte {end}")
+        for section in elf.iter_sections():
+            if isinstance(section, SymbolTableSection):
+                for _ in section.iter_symbols():
+                    pass
+            elif isinstance(section, RelocationSection):
+                for _ in section.iter_relocations():
+                    pass
+    except MALFORMED as error:
+        raise Problem(f"{what}: a malformed ELF file ({type(error).__name__}: "
+                      f"{error})") from None
+    return elf
 
 
 def byte_order(elf):

@@ -172,6 +172,30 @@ def main(argv):
              f"{soft}: the wrong float ABI, Tag_GNU_Power_ABI_FP: soft float, "
              "but this build is for hard float"))
 
+    # Files cut short, as a copy or download stopped halfway leaves them:
+    # each read whole or refused with one line, at every cut point (within
+    # the ELF header, at its end, within the section data, at half the
+    # file, near its end) and for an archive cut within its last member.
+    def cut_points(data):
+        return sorted({n for n in (10, 64, 400, len(data) // 2, 1200)
+                       if n < len(data)})
+
+    with open(module, "rb") as f:
+        module_image = f.read()
+    for n in cut_points(module_image):
+        cut = made(f"module_cut_{n}.o", module_image[:n])
+        module_cases.append((f"the module cut at {n} bytes", cut, 1,
+                             f"{cut}: cut short: {n} bytes"))
+    for n in cut_points(image):
+        cut = made(f"scalbnf_cut_{n}.o", bytes(image[:n]))
+        platform_cases.append((f"_scalbnf's object cut at {n} bytes",
+                               [cut, errno], 1, f"{cut}: cut short: {n} bytes"))
+    with open(archive, "rb") as f:
+        archive_image = f.read()
+    cut_archive = made("libplatform_cut.a", archive_image[:len(archive_image) - 100])
+    platform_cases.append(("an archive cut short", [cut_archive], 1,
+                           f"{cut_archive}: cut short: "))
+
     failed = 0
 
     def judge(what, run, status, text, linked_count=None):
