@@ -18,6 +18,17 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
 done
 [ $# -gt 1 ] || { echo "usage: run_board.sh TIMEOUT QEMU OPTION... -- [--module FILE] IMAGE..." >&2; exit 2; }
 shift
+# An image at least: --module names the object linked into the images
+# after it, and boots nothing itself.
+images=0 module_next=0
+for arg in "$@"; do
+  if [ "$module_next" -eq 1 ]; then module_next=0
+  elif [ "$arg" = --module ]; then module_next=1
+  else images=$((images + 1))
+  fi
+done
+[ "$module_next" -eq 0 ] || { echo "run_board.sh: --module names no file" >&2; exit 2; }
+[ "$images" -gt 0 ] || { echo "run_board.sh: no image to boot" >&2; exit 2; }
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 failed=0

@@ -38,12 +38,16 @@ struct Seen {
   bool store_seen, errno_seen;
 };
 
+// Nothing is stored through an address that is not the thread's errno: it
+// may be no address at all (a layer's __errno that returns errno's value,
+// say), and the check must name that, not die of it.
 Seen look() {
   Seen s{__errno(), nullptr, &errno, false, false};
   for (int i = 0; i < 1000; ++i) {
     int* again = __errno();
     if (again != s.first && !s.changed_to) s.changed_to = again;
   }
+  if (s.first != s.own) return s;
   *s.first = 4321;
   s.store_seen = errno == 4321;
   errno = 1234;
@@ -60,7 +64,8 @@ void expect_thread_errno(const Seen& s, const std::string& thread) {
   if (s.first != s.own)
     ADD_FAILURE() << platform() << " in " << thread << " returned "
                   << where(s.first) << ", &errno is " << where(s.own)
-                  << ": not the calling thread's errno";
+                  << ": not the calling thread's errno, and nothing was "
+                     "stored through it";
   else if (!s.store_seen || !s.errno_seen)
     ADD_FAILURE() << platform() << " in " << thread
                   << ": a store through it and errno do not see each other"

@@ -3,11 +3,11 @@
 // each n, in the four rounding modes, the result must be x * 2^n correctly
 // rounded (the integer model's scalbnf), the flags raised exactly the IEEE
 // 754 ones of that one operation (inexact, underflow, overflow, nothing
-// else), and errno untouched.  The contract holds for every x, so zeros and
-// infinities are checked too, though ldexpf never passes one: x itself,
-// nothing raised.  NaNs are not: ldexpf never passes one either, and IEEE
-// 754 gives a NaN's scaling no one bit pattern (a quiet NaN, its payload
-// only recommended), so there are no bits to hold a layer to.
+// else), and errno untouched.  That is all the module asks of it
+// (docs/contract.md): it calls _scalbnf only with a finite, non-zero x, so
+// zeros, infinities and NaNs are not asked for, and a layer that does
+// something else with them (or never returns) is the module's business
+// nowhere.
 //
 // Each violation is one line naming the platform, the case, what came back,
 // what the contract wants, and the known faults (scalbnf_faults.h) the call
@@ -256,21 +256,6 @@ TEST(PlatformScalbnf, EveryBinadeOntoEachBoundary) {
           for (std::int32_t target : {128, 127, -126, -127, -149, -150, -151})
             checker.check(sign | biased << 23 | f, target - e, mode);
         }
-  });
-}
-
-// Both zeros and both infinities, for n at the int extremes, around the
-// decisive range and at 0: each comes back as it is, raising nothing, in
-// every mode; a layer that scaled them by a power of two made as a float
-// would meet 0 * infinity.
-TEST(PlatformScalbnf, ZerosAndInfinitiesComeBackAsTheyAre) {
-  Checker checker;
-  const std::uint32_t xs[] = {0x00000000, 0x80000000, 0x7f800000, 0xff800000};
-  const std::int32_t ns[] = {INT_MIN, -1000, -278, -150, -1, 0,
-                             1,       128,   277,  1000, INT_MAX};
-  in_every_mode(checker, [&](fp::Rounding mode) {
-    for (std::uint32_t x : xs)
-      for (std::int32_t n : ns) checker.check(x, n, mode);
   });
 }
 
