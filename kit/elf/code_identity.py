@@ -64,6 +64,64 @@ def _identification_indices(elf):
     return found
 
 
+def _is_debug(section):
+    """Debug information: neither loaded (not SHF_ALLOC) nor read by the
+    linker to bind or place anything."""
+    return (not section["sh_flags"] & _SHF_ALLOC
+            and section.name.startswith((".debug", ".zdebug")))
+
+
+def _debug_indices(elf):
+    """The indices of the debug sections and of the relocations that patch
+    them.  Raises Problem for one that the code depends on: linked to by a
+    section that is kept, the place of a symbol anyone can link against,
+    or the target of a relocation of the code."""
+    debug = {i for i, s in enumerate(elf.iter_sections()) if _is_debug(s)}
+    patches = {i for i, s in enumerate(elf.iter_sections())
+               if isinstance(s, RelocationSection) and s["sh_info"] in debug}
+    for index, section in enumerate(elf.iter_sections()):
+        if index in debug or index in patches:
+            continue
+        if section["sh_link"] in debug:
+            raise Problem(f"{section.name} links to "
+                          f"{elf.get_section(section['sh_link']).name}")
+        if isinstance(section, RelocationSection):
+            symtab = elf.get_section(section["sh_link"])
+            for r in section.iter_relocations():
+                sym = symtab.get_symbol(r["r_info_sym"])
+                if sym["st_shndx"] in debug:
+                    raise Problem(
+                        f"a relocation in {section.name} at "
+                        f"0x{r['r_offset']:x} refers to "
+                        f"{elf.get_section(sym['st_shndx']).name}")
+        if isinstance(section, SymbolTableSection):
+            for sym in section.iter_symbols():
+                if (sym["st_shndx"] in debug
+                        and sym["st_info"]["bind"] != "STB_LOCAL"):
+                    raise Problem(
+                        f"the symbol {sym.name!r} is defined in "
+                        f"{elf.get_section(sym['st_shndx']).name}")
+    return debug | patches
+
+
+def _referenced_symbols(elf, left_out):
+    """(symbol table index, symbol number) of every symbol that a kept
+    relocation, group or address-significance table refers to."""
+    referenced = set()
+    for index, section in enumerate(elf.iter_sections()):
+        if index in left_out:
+            continue
+        link = section["sh_link"]
+        if isinstance(section, RelocationSection):
+            referenced.update((link, r["r_info_sym"])
+                              for r in section.iter_relocations())
+        elif section["sh_type"] == "SHT_GROUP":
+            referenced.add((link, section["sh_info"]))
+        elif section["sh_type"] == _SHT_LLVM_ADDRSIG:
+            referenced.update((link, i) for i in _uleb128_all(section.data()))
+    return referenced
+
+
 def _symbol_place(elf, shndx):
     return shndx if _special_index(shndx) else elf.get_section(shndx).name
 
@@ -89,18 +147,25 @@ def _uleb128_all(data):
 
 
 def code_identity(elf):
-    """The sha256 of an object's code: every section but the
-    identification sections, each by its name, type, flags, alignment,
-    entry size and bytes; symbols and relocations by what they name, not by
-    index; and the ELF header's own fields.  Section indices, the string
-    tables' layout and the identification sections (with their own section
-    symbols) are left out: none of them is read by an instruction or
-    changes what the code does, and all of them change with the
-    identification line.  Raises Problem when an identification section
-    cannot be left out (_identification_indices)."""
+    """The sha256 of an object's code: what is loaded or linked.  Every
+    allocated section and every other section the linker reads (the ABI
+    attributes, the stack note, groups) by its name, type, flags,
+    alignment, entry size and bytes; every relocation of them by place,
+    type, addend and what it names; every symbol anyone can link against
+    (global, weak, undefined) and every local one that something kept
+    refers to, by what it is, in a canonical order; and the ELF header's
+    own fields.  Left out: section indices and the string tables' layout;
+    the identification sections (.ident, .comment); debug information
+    (.debug_* and the relocations that patch it); file symbols and local
+    symbols nothing refers to.  None of them is loaded, read by an
+    instruction or bound by the linker, and they change with the
+    identification line, with -g and with strip -g or --strip-unneeded.
+    Raises Problem when a section cannot be left out because something
+    kept depends on it (_identification_indices, _debug_indices)."""
     import hashlib
 
-    left_out = _identification_indices(elf)
+    left_out = _identification_indices(elf) | _debug_indices(elf)
+    referenced = _referenced_symbols(elf, left_out)
     digest = hashlib.sha256()
 
     def feed(*fields):
@@ -124,11 +189,15 @@ def code_identity(elf):
              section["sh_addr"])
         if isinstance(section, SymbolTableSection):
             symtab_index = index
+            kept = []
             for number, sym in enumerate(section.iter_symbols()):
-                if number == 0 or (sym["st_shndx"] in left_out
-                                   and sym["st_info"]["type"] == "STT_SECTION"):
+                local = sym["st_info"]["bind"] == "STB_LOCAL"
+                if number == 0 or (local and (index, number) not in referenced):
                     continue
-                feed("symbol", *_symbol_fields(elf, sym))
+                kept.append(repr(_symbol_fields(elf, sym)))
+            # The table's order changes with what is left out around it.
+            for fields in sorted(kept):
+                feed("symbol", fields)
         elif isinstance(section, RelocationSection):
             symtab = elf.get_section(section["sh_link"])
             feed("patches", elf.get_section(section["sh_info"]).name)
@@ -142,7 +211,8 @@ def code_identity(elf):
                 word = "<I" if elf.little_endian else ">I"
                 words = [w for (w,) in struct.iter_unpack(word, section.data())]
                 feed("group", words[0], symtab.get_symbol(section["sh_info"]).name,
-                     *(elf.get_section(w).name for w in words[1:]))
+                     *(elf.get_section(w).name for w in words[1:]
+                       if w not in left_out))
             else:
                 feed("address-significant",
                      *(_symbol_fields(elf, symtab.get_symbol(i))
