@@ -2,13 +2,13 @@
 
 # ldexpf_split_case(<case> <name-var> <checks-var> <rest-var>): a case of a
 # table of expected answers, "name|check|...|argument|...", split into its
-# name, the checks of kit/run/expect_run.sh (status=, out=, err=, stdout=)
+# name, the checks of kit/run/expect_run.sh (status=, out=, err=, last=, stdout=)
 # and the rest, the command and its arguments.
 function(ldexpf_split_case case name_var checks_var rest_var)
   string(REPLACE "|" ";" case "${case}")
   list(POP_FRONT case name)
   set(checks "")
-  while(case MATCHES "^(status|out|err|stdout)=")
+  while(case MATCHES "^(status|out|err|last|stdout)=")
     list(POP_FRONT case check)
     list(APPEND checks "${check}")
   endwhile()

@@ -16,6 +16,10 @@ mtfsb1, and every XO-form with OE set (addo, subfo, mullwo, divwo, nego,
 ...).  Those are decoded here from their encodings (own_decode), so that
 every word of the base set has a name; a word that neither knows keeps an
 empty mnemonic, which every check reports as a word it cannot decode.
+
+Capstone 4.0.2 prints the field mask of mtocrf and mfocrf as if it named
+one field, 1 for 0x03; where it names several, the mask is printed from
+the word (one_field_mask_text).
 """
 
 import sys
@@ -68,6 +72,20 @@ def own_decode(word):
         name = "mtfsb1" if _field(word, 1, 10) == 38 else "mtfsb0"
         return f"{name}.", f"0x{d:x}", ()
     return None
+
+
+def one_field_mask_text(word, op_str):
+    """The operands of mtocrf or mfocrf with FXM as the word has it, when
+    it names other than one field (capstone prints such a mask as one
+    field's); op_str, capstone's text, for any other word."""
+    if word >> 26 != 31 or not _field(word, 20, 1) or _field(word, 1, 10) not in (19, 144):
+        return op_str
+    fxm = _field(word, 12, 8)
+    if bin(fxm).count("1") == 1:
+        return op_str
+    mask = f"{fxm}" if fxm < 10 else f"0x{fxm:x}"
+    reg = f"r{_field(word, 21, 5)}"
+    return f"{reg}, {mask}" if _field(word, 1, 10) == 19 else f"{mask}, {reg}"
 
 
 @dataclass(frozen=True)
@@ -174,7 +192,8 @@ class Module:
         insn = found[0]
         regs = tuple(insn.reg_name(o.reg) for o in insn.operands
                      if o.type == capstone.ppc.PPC_OP_REG)
-        return Instruction(address, word, insn.mnemonic, insn.op_str,
+        return Instruction(address, word, insn.mnemonic,
+                           one_field_mask_text(word, insn.op_str),
                            tuple(insn.operands), regs, insn)
 
     def instructions(self, name):

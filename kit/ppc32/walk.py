@@ -16,9 +16,10 @@ walk cannot decide on the path (a comparison of an unknown value, a branch
 on a CR bit it cannot know, a branch on the counter, a word no decoder
 knows) ends the run rather than guess, and says what it met: the CR bit a
 branch tests and where that bit came from (n, a word loaded from memory, a
-GPR comparison, XER's summary overflow, a field mfocrf did not copy, a bit
-nothing set), or the register a comparison could not know and where its
-value came from.  The run ends at a return, a call, a step out of the
+GPR comparison, XER's summary overflow, a field mfocrf did not copy, an
+mtocrf or mfocrf naming other than one field, which leaves the whole CR or
+GPR undefined, a bit nothing set), or the register a comparison could not
+know and where its value came from.  The run ends at a return, a call, a step out of the
 function or after the bound of steps the caller gives.
 """
 
@@ -234,6 +235,12 @@ class Walk:
         """The next PC, or a string: how the run ended."""
         pc, nxt, op = insn.address, insn.address + 4, insn.opcode
         link = insn.word & 1
+        # A word no decoder knows, a reserved bit set included, is no
+        # instruction, whatever its opcode fields would say.
+        if not insn.decoded:
+            return self.stop(f"cannot decode 0x{insn.word:08x}",
+                             "neither capstone nor the decoder's own table knows "
+                             "the word: what it does cannot be told")
         if op == 18:  # b, bl, ba, bla
             disp = insn.field(2, 24) << 2
             disp -= (1 << 26) * (disp >> 25)
@@ -294,10 +301,6 @@ class Walk:
             return self.stop("a trap or system call", insn.text())
         if self.integer(insn) or self.cr_moves(insn):
             return nxt
-        if not insn.decoded:
-            return self.stop(f"cannot decode 0x{insn.word:08x}",
-                             "neither capstone nor the decoder's own table knows "
-                             "the word: what it does cannot be told")
         self.other(insn)
         return nxt
 
@@ -320,7 +323,11 @@ class Walk:
         rs, ra, rb = insn.field(21, 5), insn.field(16, 5), insn.field(11, 5)
         if op == 31 and xo == 19:  # mfcr, or mfocrf: one field, the rest undefined
             word = from_cr(self.cr, self.cr_origin)
-            if insn.field(20, 1):
+            if insn.field(20, 1) and bin(insn.field(12, 8)).count("1") != 1:
+                # Naming other than one field, it leaves all of rD undefined.
+                word = Bits.unknown(f"a bit that {self.at_pc(insn)}, which names "
+                                    "other than one field, leaves undefined")
+            elif insn.field(20, 1):
                 fxm = insn.field(12, 8)
                 keep = sum(0xF << (4 * (7 - f)) for f in range(8) if fxm >> (7 - f) & 1)
                 left = f"a bit of a field that {self.at_pc(insn)} does not copy, left undefined"
@@ -384,9 +391,12 @@ class Walk:
         if op == 31 and xo == 144:  # mtcrf, mtocrf, mtcr
             word, fxm = self.bits_at(insn.field(21, 5)), insn.field(12, 8)
             if insn.field(20, 1) and bin(fxm).count("1") != 1:
-                # mtocrf naming other than one field leaves those undefined.
-                word = Bits.unknown(f"a field that {self.at_pc(insn)}, naming "
-                                    "several, leaves undefined")
+                # mtocrf naming other than one field leaves the whole CR
+                # undefined, the fields it does not name too.
+                for bit in range(32):
+                    self.set_cr_bit(bit, None, f"left undefined by {self.at_pc(insn)}, "
+                                               "which names other than one field")
+                return True
             for field in range(8):
                 if fxm >> (7 - field) & 1:
                     for bit in range(4 * field, 4 * field + 4):
