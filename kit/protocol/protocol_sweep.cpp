@@ -322,26 +322,4 @@ std::string describe(const Mismatch& m) {
   return line + m.what;
 }
 
-namespace {
-
-std::string held_text(const Unit& u) {
-  char held[16];
-  if (u.swept == Swept::x)
-    std::snprintf(held, sizeof held, "%d", static_cast<std::int32_t>(u.held));
-  else
-    std::snprintf(held, sizeof held, "0x%08x", static_cast<unsigned>(u.held));
-  return held;
-}
-
-}  // namespace
-
-std::vector<std::string> record_fields(const Unit& u, std::uint64_t stride) {
-  return {name(u.swept), held_text(u), std::to_string(stride)};
-}
-
-std::string shown(const Unit& u) {
-  return std::string(name(u.swept)) + " sweep, " +
-         (u.swept == Swept::x ? "n " : "x ") + held_text(u);
-}
-
 }  // namespace protocol
