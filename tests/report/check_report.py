@@ -79,6 +79,18 @@ def main(argv):
     if not check(status == 0, f"the context of {build} is taken ({err.strip()})"):
         return 1
     report("context", build, out=at("context2.json"))
+    # Besides the records of verification/ that cover this build's module,
+    # if any do, one made up for it, so that the records' cases never go
+    # without a record.
+    made_up = {"record": "made_up_for_report_test.tsv", "kind": "protocol sweep",
+               "units by stride": [[1, 21, 90194313216, 0], [127, 3, 1000, 0]],
+               "run against": ["s_ldexpf.o sha256 " + "d" * 64]}
+    for name in ("context1.json", "context2.json"):
+        with open(at(name), encoding="utf-8") as f:
+            c = json.load(f)
+        c["records"].append(made_up)
+        with open(at(name), "w", encoding="utf-8") as f:
+            json.dump(c, f)
     with open(at("context1.json"), encoding="utf-8") as f:
         ctx = json.load(f)
     module = ctx["module"]["sha256"]
@@ -118,7 +130,8 @@ def main(argv):
 
     # One thing changed at a time: the results (or the context), what the
     # top line must say, and the verdict's exit status.
-    failed, other, kit_check = judged[0], judged[-1], kit[0]
+    ours = [n for n in judged if "checks:other_compilers" not in tests[n]["labels"]]
+    failed, other, kit_check = ours[0], ours[-1], kit[0]
     verdict_line = "FAIL: the planted fault of this case"
 
     def changed(results=None, context=None):
@@ -148,9 +161,9 @@ def main(argv):
          1, [f"`{other}` (sha256 {'c' * 64})"]),
         ("a kit check of other bytes", changed({kit_check: ("run", f"module: m sha256 {'c' * 64}\n", None)}),
          0, ["**Verdict: PASSED.**"]),
-        ("a record of this code with mismatches", changed(context=mismatch) if ctx["records"] else None,
+        ("a record of this code with mismatches", changed(context=mismatch),
          1, ["records of this code hold mismatches: `verification/"
-             + (ctx["records"][0]["record"] if ctx["records"] else "") + "`"]),
+             + ctx["records"][0]["record"] + "`"]),
         ("a test not run here", changed(context=not_declared_run),
          3, ["**Verdict: partial.**", "1 of the build's"]),
         ("the one test of a property skipped"
