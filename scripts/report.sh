@@ -43,6 +43,9 @@ done
 case $jobs in
   '' | *[!0-9]* | 0*) echo "report.sh: the job count must be a positive integer, not '$jobs'" >&2; exit 2 ;;
 esac
+# The sweeps' threads too (kit/harness/jobs.h).
+LDEXPF_JOBS=$jobs
+export LDEXPF_JOBS
 [ -f "$1/CMakeCache.txt" ] || {
   echo "report.sh: $1: not a configured build tree (no CMakeCache.txt)" >&2; exit 2; }
 build=$(cd "$1" && pwd)

@@ -29,6 +29,8 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "$0: the job count must be a positive integer, not '$jobs'" >&2; exit 2; }
+# The sweeps' threads keep to it too (kit/harness/jobs.h).
+export LDEXPF_JOBS=$jobs
 
 scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang \
   clang-versions fuzz

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "fp_modes.h"
+#include "jobs.h"
 #include "sweep.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST(Sweep, EveryPatternAtTheBoundaryExponents) {
     std::lock_guard<std::mutex> lock(merge);
     all.add(mine);
   };
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = kit::worker_threads();
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "fp_modes.h"
+#include "jobs.h"
 #include "record.h"
 #include "sweep.h"
 #include "sweep_check.h"
@@ -64,7 +65,7 @@ struct Options {
   std::vector<std::int32_t> ns;
   std::vector<fp::Rounding> modes{fp::all_roundings.begin(),
                                   fp::all_roundings.end()};
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = kit::worker_threads();
   std::uint64_t stride = 1;
   int beyond = 0;
   std::string record;
@@ -82,7 +83,7 @@ void print_usage(std::FILE* to) {
       "                 (default: %d:%d and INT_MIN, INT_MIN+1, INT_MAX-1,\n"
       "                 INT_MAX)\n"
       "  --modes LIST   nearest,upward,downward,towardzero or all (default)\n"
-      "  --threads N    worker threads (default: one per core)\n"
+      "  --threads N    worker threads (default: LDEXPF_JOBS, else one per core)\n"
       "  --stride K     every K-th block of 2^16 patterns only (default 1)\n"
       "  --beyond K     also K random exponents beyond each end of the\n"
       "                 decisive range, checked against the end's outcomes\n"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fp_modes.h"
+#include "jobs.h"
 #include "protocol_sweep.h"
 #include "record.h"
 #include "sweep_check.h"
@@ -64,7 +65,7 @@ constexpr std::uint64_t always_kept[] = {0x0000, 0x7f7f, 0x7f80, 0x7fc0, 0x7fff,
 
 struct Options {
   std::vector<Swept> sweeps{Swept::x, Swept::n, Swept::r};
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = kit::worker_threads();
   std::uint64_t stride = 1;
   std::string record;
   bool check = false;
@@ -77,7 +78,7 @@ void print_usage(std::FILE* to) {
       "                      [--record FILE | --check FILE...]\n"
       "  --sweeps LIST  x,n,r or all (default): which input runs over all\n"
       "                 2^32 values\n"
-      "  --threads N    worker threads (default: one per core)\n"
+      "  --threads N    worker threads (default: LDEXPF_JOBS, else one per core)\n"
       "  --stride K     every K-th block of 2^16 values only, and the blocks\n"
       "                 of the zeros, infinities and NaN ends (default 1)\n"
       "  --record FILE  append each finished unit to FILE; skip those it\n"
