@@ -8,7 +8,8 @@ where a branch goes (BO, BI, LK, the displacement) and which CR bits a
 condition-register operation combines are read from the instruction word
 itself, by the ISA's encoding: capstone 4 prints extended mnemonics for
 them, and reads `bcl 20,31,.+4` (branch always and link, the PC read of
-position-independent code) as `bdnzl`.
+position-independent code) as `bdnzl`, which the text of the listings
+gives in the assembler's own form (branch_always_text).
 
 Capstone 4.0.2 decodes no word at all for a few instructions of the base
 set: the ordered comparison fcmpo, mcrxr, the record forms of mtfsb0 and
@@ -86,6 +87,23 @@ def one_field_mask_text(word, op_str):
     mask = f"{fxm}" if fxm < 10 else f"0x{fxm:x}"
     reg = f"r{_field(word, 21, 5)}"
     return f"{reg}, {mask}" if _field(word, 1, 10) == 19 else f"{mask}, {reg}"
+
+
+def branch_always_text(word, address, mnemonic, op_str):
+    """(mnemonic, operands) of a bc whose BO says "branch always" (1z1zz),
+    in the assembler's own form, "bcl 20, 31, 0x8": capstone 4 names
+    bcl 20,31 (the PC read of position-independent code) bdnzl, a
+    decrement-and-branch it is not.  Capstone's text for any other word."""
+    bo = _field(word, 21, 5)
+    if word >> 26 != 16 or bo & 0b10100 != 0b10100:
+        return mnemonic, op_str
+    bd = _field(word, 2, 14) << 2
+    if bd & 0x8000:
+        bd -= 0x10000
+    absolute = _field(word, 1, 1)
+    target = (bd if absolute else address + bd) & 0xFFFFFFFF
+    name = "bc" + ("l" if word & 1 else "") + ("a" if absolute else "")
+    return name, f"{bo}, {_field(word, 16, 5)}, 0x{target:x}"
 
 
 @dataclass(frozen=True)
@@ -192,8 +210,9 @@ class Module:
         insn = found[0]
         regs = tuple(insn.reg_name(o.reg) for o in insn.operands
                      if o.type == capstone.ppc.PPC_OP_REG)
-        return Instruction(address, word, insn.mnemonic,
-                           one_field_mask_text(word, insn.op_str),
+        mnemonic, op_str = branch_always_text(
+            word, address, insn.mnemonic, one_field_mask_text(word, insn.op_str))
+        return Instruction(address, word, mnemonic, op_str,
                            tuple(insn.operands), regs, insn)
 
     def instructions(self, name):
