@@ -6,7 +6,7 @@ import struct
 from elftools.elf.relocation import RelocationSection
 from elftools.elf.sections import SymbolTableSection
 
-from elf.files import Problem, uleb128
+from elf.files import Problem
 
 
 # The sections that identify an object without being part of its code: the
@@ -106,7 +106,8 @@ def _debug_indices(elf):
 
 def _referenced_symbols(elf, left_out):
     """(symbol table index, symbol number) of every symbol that a kept
-    relocation, group or address-significance table refers to."""
+    relocation or group refers to.  (Not the address-significance table's:
+    code_identity does not hash its entries.)"""
     referenced = set()
     for index, section in enumerate(elf.iter_sections()):
         if index in left_out:
@@ -117,8 +118,6 @@ def _referenced_symbols(elf, left_out):
                               for r in section.iter_relocations())
         elif section["sh_type"] == "SHT_GROUP":
             referenced.add((link, section["sh_info"]))
-        elif section["sh_type"] == _SHT_LLVM_ADDRSIG:
-            referenced.update((link, i) for i in _uleb128_all(section.data()))
     return referenced
 
 
@@ -137,13 +136,6 @@ def _symbol_fields(elf, sym):
             sym["st_other"]["visibility"], sym["st_value"], sym["st_size"],
             _symbol_place(elf, sym["st_shndx"]))
 
-
-def _uleb128_all(data):
-    values, pos = [], 0
-    while pos < len(data):
-        value, pos = uleb128(data, pos)
-        values.append(value)
-    return values
 
 
 def code_identity(elf):
@@ -214,9 +206,15 @@ def code_identity(elf):
                      *(elf.get_section(w).name for w in words[1:]
                        if w not in left_out))
             else:
-                feed("address-significant",
-                     *(_symbol_fields(elf, symtab.get_symbol(i))
-                       for i in _uleb128_all(section.data())))
+                # Clang's table of the symbols whose address is taken: a
+                # hint that lets lld fold identical sections under
+                # --icf=safe, and nothing else reads it; GNU ld discards
+                # it (SHF_EXCLUDE).  strip and objcopy void it when they
+                # rewrite the symbol table (sh_link 0, its entries naming
+                # nothing, which lld then ignores).  Its entries change no
+                # byte that is loaded and no symbol anyone binds to, so
+                # only the table's presence is hashed.
+                feed("address-significant")
         else:
             feed("bytes", section["sh_size"],
                  b"" if kind == "SHT_NOBITS" else section.data())
