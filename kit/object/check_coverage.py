@@ -37,7 +37,7 @@ import sys
 
 from elf.files import elf_file
 from ppc32.decoder import Module
-from ppc32.trace import loaded_at, traced
+from ppc32.trace import TraceError, loaded_at, traced
 
 ENTRY = "ldexpf"
 
@@ -148,13 +148,16 @@ def trace(program, emulator, lowest, entry, size):
     """(exit status, output, the instructions executed within ldexpf in
     order as offsets from its start) of one run of PROGRAM, whose lowest
     executable segment is linked at lowest and ldexpf at entry."""
-    loaded = loaded_at(emulator, [program, "--gtest_list_tests"])
-    if loaded is None:
-        fail_usage(f"qemu's log of {program} names no start_code")
-    bias = loaded - lowest
-    first = entry + bias
-    last = first + size - 1
-    run = traced(emulator, [program], (first, last), merge_output=True)
+    try:
+        loaded = loaded_at(emulator, [program, "--gtest_list_tests"])
+        if loaded is None:
+            fail_usage(f"qemu's log of {program} names no start_code")
+        bias = loaded - lowest
+        first = entry + bias
+        last = first + size - 1
+        run = traced(emulator, [program], (first, last), merge_output=True)
+    except TraceError as error:
+        fail_usage(str(error))
     if run.start_code != loaded:
         fail_usage(f"{program} was loaded at another address when traced")
     return run.status, run.output, [pc - first for pc in run.pcs]

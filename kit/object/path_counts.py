@@ -16,8 +16,8 @@ on a class exceeds its bound, naming the class.
 """
 import sys
 
-from elf.files import elf_file
-from ppc32.trace import traced
+from elf.files import Problem, elf_of, read_file
+from ppc32.trace import TraceError, traced
 
 CLASSES = ["nan", "infinity", "zero", "normal", "subnormal", "overflow",
            "underflow"]
@@ -31,19 +31,21 @@ ROUTINES = ["ldexpf", "_scalbnf", "__errno"]
 
 def function_ranges(path):
     """{name: (start, end)} for ROUTINES, from the symbol table."""
-    with open(path, "rb") as f:
-        elf = elf_file(f)
-        if elf.header.e_type != "ET_EXEC":
-            sys.exit(f"path_counts: {path} is not linked at a fixed address")
-        symtab = elf.get_section_by_name(".symtab")
-        if symtab is None:
-            sys.exit(f"path_counts: {path} has no symbol table")
-        ranges = {}
-        for sym in symtab.iter_symbols():
-            if (sym.name in ROUTINES and sym["st_info"]["type"] == "STT_FUNC"
-                    and sym["st_shndx"] != "SHN_UNDEF"):
-                ranges[sym.name] = (sym["st_value"],
-                                    sym["st_value"] + sym["st_size"])
+    try:
+        elf = elf_of(read_file(path), path)
+    except Problem as problem:
+        sys.exit(f"path_counts: {problem}")
+    if elf.header.e_type != "ET_EXEC":
+        sys.exit(f"path_counts: {path} is not linked at a fixed address")
+    symtab = elf.get_section_by_name(".symtab")
+    if symtab is None:
+        sys.exit(f"path_counts: {path} has no symbol table")
+    ranges = {}
+    for sym in symtab.iter_symbols():
+        if (sym.name in ROUTINES and sym["st_info"]["type"] == "STT_FUNC"
+                and sym["st_shndx"] != "SHN_UNDEF"):
+            ranges[sym.name] = (sym["st_value"],
+                                sym["st_value"] + sym["st_size"])
     missing = [r for r in ROUTINES if r not in ranges]
     if missing:
         sys.exit(f"path_counts: {path} does not define {', '.join(missing)}")
@@ -54,8 +56,11 @@ def trace(driver, emulator, path_class):
     """The guest PCs the run executed, in order."""
     # Bound at load time, so that no lazy binding of the C library's
     # symbols lands inside the call.
-    run = traced(emulator, [driver, path_class],
-                 environment={"LD_BIND_NOW": "1"})
+    try:
+        run = traced(emulator, [driver, path_class],
+                     environment={"LD_BIND_NOW": "1"})
+    except TraceError as error:
+        sys.exit(f"path_counts: {error}")
     if run.status != 0:
         sys.exit(f"path_counts: {driver} {path_class} failed: "
                  f"{run.errors.decode(errors='replace').strip()}")

@@ -9,7 +9,8 @@ qemu also logs where it loaded the program (-d page: start_code), so that
 a position-independent program's trace can be mapped onto its symbol
 table: loaded_at() reads it from a run that is not traced, and the traced
 run logs it too, so that a caller can check the program was loaded at the
-same place both times."""
+same place both times.  An emulator that cannot be started raises
+TraceError."""
 
 import os
 import re
@@ -20,6 +21,18 @@ from dataclasses import dataclass
 # Trace 0: <host address> [<tb flags>/<guest pc>/...] [symbol]
 TRACE = re.compile(rb"^Trace \d+: \S+ \[[0-9a-f]+/([0-9a-f]+)/")
 START_CODE = re.compile(rb"^start_code\s+0x([0-9a-f]+)$", re.M)
+
+
+class TraceError(Exception):
+    """A run that could not be traced: the emulator could not be started.
+    Its text is one line naming the emulator and the system's reason."""
+
+
+def _run(command, **options):
+    try:
+        return subprocess.run(command, check=False, **options)
+    except OSError as error:
+        raise TraceError(f"cannot run {command[0]}: {error.strerror}") from None
 
 
 @dataclass
@@ -56,9 +69,8 @@ def loaded_at(emulator, command):
     such as listing its tests), or None when qemu's log does not say."""
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "page")
-        subprocess.run(emulator + ["-d", "page", "-D", log] + command,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=False)
+        _run(emulator + ["-d", "page", "-D", log] + command,
+             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return _start_code(_log(log))
 
 
@@ -79,11 +91,9 @@ def traced(emulator, command, address_range=None, environment=None,
         options += ["-dfilter", f"0x{first:x}..0x{last:x}"]
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "trace")
-        run = subprocess.run(
-            emulator + options + ["-D", log] + command,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT if merge_output else subprocess.PIPE,
-            check=False)
+        run = _run(emulator + options + ["-D", log] + command,
+                   stdout=subprocess.PIPE,
+                   stderr=subprocess.STDOUT if merge_output else subprocess.PIPE)
         text = _log(log)
     pcs = [int(m.group(1), 16) for m in map(TRACE.match, text.splitlines())
            if m]
