@@ -106,7 +106,7 @@ PROPERTIES = [
     ("boards", "declared",
      "The module on qemu-system-ppc's boards, with no operating system: "
      "the outcome table and the protocol sweeps, linked with the boards' "
-     "own freestanding layer (below), not the layer given"),
+     "own freestanding layer (under Identities), not the layer given"),
     ("records", "declared",
      "The records of verification/ that cover the module's code, and the "
      "code identity that tells which do"),
