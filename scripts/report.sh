@@ -82,6 +82,7 @@ fi
 work=$(mktemp -d "$build/.report.XXXXXX") || {
   echo "report.sh: $build: cannot write there" >&2; exit 2; }
 trap 'rm -rf "$work"' EXIT
+# One line naming the fault; the report tool's own faults it names itself.
 fail() { echo "report.sh: $*" >&2; exit 2; }
 
 if [ "$rewrite" = yes ]; then
@@ -99,18 +100,19 @@ else
   selection=$*
   if [ -n "$manifest" ]; then
     report context "$build" --manifest "$manifest" --selection "$selection" \
-      >"$work/report-context.json" || fail "could not take the build's context"
+      >"$work/report-context.json" || exit 2
   else
     report context "$build" --selection "$selection" \
-      >"$work/report-context.json" || fail "could not take the build's context"
+      >"$work/report-context.json" || exit 2
   fi
   report junit "$work/ctest.xml" "$work/junit.xml" "$work/report-context.json" ||
-    fail "could not write junit.xml"
+    exit 2
   rm -f "$work/ctest.xml"
 fi
 report write "$work/report-context.json" "$work/junit.xml" >"$work/report.md"
 verdict=$?
-[ "$verdict" -le 1 ] || [ "$verdict" -eq 3 ] || fail "could not write the report"
+# (The tool has named the fault of its input in one line.)
+[ "$verdict" -le 1 ] || [ "$verdict" -eq 3 ] || exit 2
 for file in junit.xml report-context.json report.md; do
   mv -f "$work/$file" "$build/$file" || fail "cannot move $file into $build"
 done

@@ -198,6 +198,38 @@ def main(argv):
                   and not any(f"`{n}` passed" in l for n in only_platform for l in lines),
                   f"{', '.join(only_platform)} reported skipped, never passed")
 
+    # Bad input: each refused with one line naming the file and the fault,
+    # exit status 2, never a traceback.
+    with open(at("passed.xml"), "rb") as f:
+        whole = f.read()
+    with open(at("context1.json"), "rb") as f:
+        context_bytes = f.read()
+    bad = {"cut.xml": whole[:len(whole) // 2], "empty.xml": b"",
+           "foreign.xml": b"just text\n", "cut.json": context_bytes[:100],
+           "list.json": b"[]\n"}
+    for name, data in bad.items():
+        with open(at(name), "wb") as f:
+            f.write(data)
+    for what, args, said in (
+            ("results cut short", ("write", at("context1.json"), at("cut.xml")), at("cut.xml")),
+            ("empty results", ("write", at("context1.json"), at("empty.xml")), at("empty.xml")),
+            ("results that are no JUnit file", ("write", at("context1.json"), at("foreign.xml")), at("foreign.xml")),
+            ("results that do not exist", ("write", at("context1.json"), at("none.xml")), at("none.xml")),
+            ("a context cut short", ("write", at("cut.json"), at("passed.xml")), at("cut.json")),
+            ("a context of another shape", ("write", at("list.json"), at("passed.xml")), at("list.json")),
+            ("a tree that is not configured", ("context", work), work)):
+        status, out, err = report(*args)
+        check(status == 2 and err.count("\n") == 1 and said in err
+              and "Traceback" not in err and not out,
+              f"{what}: exit status {status}, one line naming it: {err.strip()!r}")
+    with open("/dev/full", "w", encoding="utf-8") as full:
+        done = subprocess.run([sys.executable, "-B", tool, "write", at("context1.json"),
+                               at("passed.xml")], stdout=full, stderr=subprocess.PIPE,
+                              text=True, check=False)
+    check(done.returncode == 2 and done.stderr.count("\n") == 1
+          and "cannot write the report" in done.stderr,
+          f"a full disk: exit status {done.returncode}, one line: {done.stderr.strip()!r}")
+
     # report.sh on a tree of this build's files, with the stand-in for
     # ctest: its exit status is the verdict's.
     tree = at("tree")
@@ -258,7 +290,7 @@ def main(argv):
     with open(os.path.join(tree, "report.md"), encoding="utf-8") as f:
         after = f.read()
     check(status == 2 and "manifest.txt:2: not a line 'what: command'" in err
-          and after == before,
+          and err.count("\n") == 1 and after == before,
           f"a malformed manifest: exit status {status}, one line naming it, the "
           f"last report left as it was: {err.strip()!r}")
     if failures:
