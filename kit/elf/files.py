@@ -135,8 +135,10 @@ def describe(elf):
 
 
 def elf_file(stream):
-    """The ELF file in an open binary stream, read as it is needed."""
-    return ELFFile(stream)
+    """The ELF file in an open binary stream, read whole (elf_of): one that
+    is no ELF file, is cut short or is malformed raises Problem, one line
+    naming the file and the fault."""
+    return elf_of(stream.read(), getattr(stream, "name", "the file"))
 
 
 def relocation_sections(elf):

@@ -35,7 +35,7 @@ be read."""
 import os
 import sys
 
-from elf.files import elf_file
+from elf.files import Problem, elf_file
 from ppc32.decoder import Module
 from ppc32.trace import TraceError, loaded_at, traced
 
@@ -113,20 +113,23 @@ def alignment_padding(module, section, instructions):
 def linked_function(program):
     """(load-time start address of the lowest executable segment, ldexpf's
     address, its bytes) in PROGRAM as linked."""
-    with open(program, "rb") as f:
-        elf = elf_file(f)
-        code = [s["p_vaddr"] for s in elf.iter_segments()
-                if s["p_type"] == "PT_LOAD" and s["p_flags"] & 1]
-        symtab = elf.get_section_by_name(".symtab")
-        if symtab is None or not code:
-            fail_usage(f"{program} has no symbol table or no code")
-        for sym in symtab.iter_symbols():
-            if (sym.name == ENTRY and sym["st_info"]["type"] == "STT_FUNC"
-                    and isinstance(sym["st_shndx"], int)):
-                section = elf.get_section(sym["st_shndx"])
-                at = sym["st_value"] - section["sh_addr"]
-                data = section.data()[at:at + sym["st_size"]]
-                return min(code), sym["st_value"], data
+    try:
+        with open(program, "rb") as f:
+            elf = elf_file(f)
+    except (OSError, Problem) as error:
+        fail_usage(f"cannot read the program {program} ({error})")
+    code = [s["p_vaddr"] for s in elf.iter_segments()
+            if s["p_type"] == "PT_LOAD" and s["p_flags"] & 1]
+    symtab = elf.get_section_by_name(".symtab")
+    if symtab is None or not code:
+        fail_usage(f"{program} has no symbol table or no code")
+    for sym in symtab.iter_symbols():
+        if (sym.name == ENTRY and sym["st_info"]["type"] == "STT_FUNC"
+                and isinstance(sym["st_shndx"], int)):
+            section = elf.get_section(sym["st_shndx"])
+            at = sym["st_value"] - section["sh_addr"]
+            data = section.data()[at:at + sym["st_size"]]
+            return min(code), sym["st_value"], data
     fail_usage(f"{program} does not define {ENTRY}")
 
 
@@ -241,7 +244,7 @@ def main(argv):
     path, programs, emulator = argv[1], argv[2:split], argv[split + 1:]
     try:
         module = Module(path)
-    except (OSError, ValueError) as error:
+    except (OSError, ValueError, Problem) as error:
         fail_usage(f"cannot read the object module ({error})")
     if ENTRY not in module.functions:
         fail_usage(f"{path} does not define {ENTRY}")

@@ -27,7 +27,7 @@ import sys
 
 from elf.abis import ABIS, CALLEES, LARGEST_FINITE
 from elf.attributes import gnu_attributes
-from elf.files import elf_file, relocation_sections
+from elf.files import Problem, elf_file, relocation_sections
 from elf.relocations import absolute_relocations_in_code
 from elf.report import Report, check_file_kind
 
@@ -321,7 +321,11 @@ def main(argv):
         print(f"FAIL: no object module at {path} ({error})")
         return 1
     with stream:
-        elf = elf_file(stream)
+        try:
+            elf = elf_file(stream)
+        except Problem as problem:
+            print(f"FAIL: {problem}")
+            return 1
         symtab = elf.get_section_by_name(".symtab")
         check_header(elf, abi, report, given)
         if given:

@@ -14,7 +14,7 @@ Prints one line per property, "ok" or "FAIL", and exits 1 if any failed."""
 import sys
 
 from elf.abis import ABIS
-from elf.files import dynamic_sections, elf_file, relocation_sections
+from elf.files import Problem, dynamic_sections, elf_file, relocation_sections
 from elf.report import Report, check_file_kind
 
 DF_TEXTREL = 0x4
@@ -41,7 +41,11 @@ def main(argv):
         print(f"FAIL: no shared library at {path} ({error})")
         return 1
     with stream:
-        elf = elf_file(stream)
+        try:
+            elf = elf_file(stream)
+        except Problem as problem:
+            print(f"FAIL: {problem}")
+            return 1
         check_file_kind(elf, abi, "ET_DYN", report)
 
         dynamic = dynamic_sections(elf)

@@ -29,7 +29,7 @@ from dataclasses import dataclass
 import capstone
 from elf.abis import ABIS
 from elf.attributes import gnu_attributes
-from elf.files import elf_file, relocation_sections
+from elf.files import Problem, elf_file, relocation_sections
 
 # The ABI's relocation names, as its object checks name them.
 RELOCATION_NAMES = ABIS["ppc32"].reloc_names
@@ -230,7 +230,7 @@ def read_module(argv, usage):
         return 2
     try:
         return Module(argv[1])
-    except (OSError, ValueError) as error:
+    except (OSError, ValueError, Problem) as error:
         print(f"FAIL: cannot read the object module ({error})")
         return 1
 
