@@ -411,17 +411,26 @@ def read_results(junit):
 
 def verdict_line(out):
     """The line of a failed test's output that says what failed: the last
-    line of the kit's checks that names a fault (FAIL: ...), or else the
-    first message of a failed GoogleTest expectation, or else the last line
-    the test wrote."""
+    line of the kit's checks that names a fault (FAIL: ...); or else the
+    message of the last failed GoogleTest expectation (the kit's checks
+    written with GoogleTest end with the line that sums up their
+    failures), its lines joined; or else the last line the test wrote."""
     lines = [l.rstrip() for l in out.splitlines()
              if l.strip() and not MODULE_LINE.match(l) and not TRAILER.match(l)]
     fails = [l for l in lines if FAIL_LINE.match(l)]
     if fails:
         return fails[-1]
-    for i, line in enumerate(lines):
-        if re.search(r": Failure$", line) and i + 1 < len(lines):
-            return lines[i + 1].strip()
+    starts = [i for i, l in enumerate(lines) if re.search(r": Failure$", l)]
+    if starts:
+        block = []
+        for line in lines[starts[-1] + 1:]:
+            if line.startswith("[") or re.search(r": Failure$", line):
+                break
+            if line.strip() != "Failed":
+                block.append(line.strip())
+        if block:
+            text = " ".join(block)
+            return text if len(text) <= 400 else text[:397] + "..."
     return lines[-1] if lines else "(no output)"
 
 

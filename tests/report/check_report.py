@@ -133,6 +133,11 @@ def main(argv):
     ours = [n for n in judged if "checks:other_compilers" not in tests[n]["labels"]]
     failed, other, kit_check = ours[0], ours[-1], kit[0]
     verdict_line = "FAIL: the planted fault of this case"
+    # GoogleTest's output: the message of its last failure is the verdict.
+    gtest_output = ("[ RUN      ] A.B\nx.cpp:1: Failure\nFailed\nplatform p: one call\n"
+                    "[  FAILED  ] A.B (1 ms)\n[ RUN      ] A.C\nx.cpp:2: Failure\n"
+                    "Failed\nplatform p: 2 of 9 call(s) break the contract, the fault: f\n"
+                    "[  FAILED  ] A.C (1 ms)\n 2 FAILED TESTS\n")
 
     def changed(results=None, context=None):
         cases = copy.deepcopy(passing)
@@ -155,6 +160,8 @@ def main(argv):
     cases = [
         ("a failed test", changed({failed: ("fail", line + verdict_line + "\n1 check(s) failed\n", None)}),
          1, [f"`{failed}` ({verdict_line})", "1 of "]),
+        ("a failed GoogleTest program", changed({failed: ("fail", line + gtest_output, None)}),
+         1, [f"`{failed}` (platform p: 2 of 9 call(s) break the contract, the fault: f)"]),
         ("a test not run: its fixture failed", changed({failed: ("notrun", "Failed test dependencies: x", "Fixture dependency failed")}),
          1, [f"`{failed}` (Failed test dependencies: x)", "1 of "]),
         ("a test of other bytes", changed({other: ("run", f"module: m sha256 {'c' * 64}\n", None)}),
