@@ -14,7 +14,7 @@ import re
 import sys
 
 from elf.abis import ABIS
-from elf.files import elf_file, symbol_tables
+from elf.files import Problem, elf_file, symbol_tables
 from elf.report import Report, check_file_kind
 
 CODE_AND_DATA = ("STT_FUNC", "STT_OBJECT", "STT_TLS")
@@ -92,4 +92,10 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except (OSError, Problem) as error:
+        # A file that cannot be read, or is no ELF file: one line, not a
+        # traceback.
+        print(f"check_image: {error}", file=sys.stderr)
+        sys.exit(2)

@@ -34,7 +34,7 @@ import subprocess
 import sys
 import tarfile
 
-from elf.files import elf_file
+from elf.files import Problem, elf_file
 from elf.report import Report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -316,4 +316,10 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except (OSError, Problem) as error:
+        # A file that cannot be read, or is no ELF file: one line, not a
+        # traceback.
+        print(f"check_ident: {error}", file=sys.stderr)
+        sys.exit(2)

@@ -17,7 +17,7 @@ import os
 import subprocess
 import sys
 
-from elf.files import dynamic_sections, elf_file, is_symbol_table
+from elf.files import Problem, dynamic_sections, elf_file, is_symbol_table
 
 C_LIBRARY = "libc.so.6"
 MATH_LIBRARY = "libm.so.6"
@@ -125,4 +125,10 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    try:
+        main(sys.argv)
+    except (OSError, Problem) as error:
+        # A file that cannot be read, or is no ELF file: one line, not a
+        # traceback.
+        print(f"check_needs: {error}", file=sys.stderr)
+        sys.exit(2)
