@@ -14,7 +14,8 @@
 #   powerpc s390x riscv64 aarch64 armhf ppc64 ppc64le mips
 #   targets  all eight of them
 # (powerpc adds capstone, which the checks of its machine code read it
-# with, and qemu-system-ppc, whose boards run the module with no operating
+# with, z3, with which the machine-code proof runs it on symbolic values,
+# and qemu-system-ppc, whose boards run the module with no operating
 # system), and the clang builds:
 #   host-clang     clang
 #   powerpc-clang  clang and the powerpc group's packages
@@ -43,8 +44,8 @@ for target in "${!triples[@]}"; do
   packages[$target]="g++-$triple binutils-$triple qemu-user googletest python3-pyelftools"
   packages[targets]+=" ${packages[$target]}"
 done
-packages[powerpc]+=" python3-capstone qemu-system-ppc"
-packages[targets]+=" python3-capstone qemu-system-ppc"
+packages[powerpc]+=" python3-capstone python3-z3 qemu-system-ppc"
+packages[targets]+=" python3-capstone python3-z3 qemu-system-ppc"
 packages[host-clang]="clang"
 packages[powerpc-clang]="clang ${packages[powerpc]}"
 packages[clang-versions]="clang-15 clang-16 libc6-dev-powerpc-cross g++-powerpc-linux-gnu qemu-user python3-capstone python3-pyelftools"
