@@ -47,3 +47,21 @@ string(REPLACE "\n" ";" coverage "${coverage}")
 foreach(line IN LISTS coverage)
   message(STATUS "Object module: ${line}")
 endforeach()
+# A module no record covers: on 32-bit PowerPC, whether the machine-code
+# proof holds for it (kit/object/check_proof.py; machine_code_proof says
+# the same among the tests).
+if(LDEXPF_PPC32 AND coverage MATCHES "^not covered")
+  execute_process(
+    COMMAND ${LDEXPF_PYTHON} "${PROJECT_SOURCE_DIR}/kit/object/check_proof.py"
+            "${LDEXPF_MODULE}"
+    OUTPUT_VARIABLE proof ERROR_VARIABLE proof_error
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX MATCHALL "(^|\n)(FAIL|cannot prove|proof holds|proof fails)[^\n]*" proof "${proof}")
+  if(NOT proof)
+    set(proof "machine-code proof not run: ${proof_error}")
+  endif()
+  foreach(line IN LISTS proof)
+    string(STRIP "${line}" line)
+    message(STATUS "Object module: ${line}")
+  endforeach()
+endif()

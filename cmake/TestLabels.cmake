@@ -26,6 +26,7 @@
 #   isa          (32-bit PowerPC) only instructions of the cores it is for
 #   coverage     (32-bit PowerPC) every instruction and branch both ways
 #   path_counts  (32-bit PowerPC) instructions per path within the bounds
+#   proof        (32-bit PowerPC) the machine-code proof: every x, n and r
 #   layer        the platform layer against what the module asks of it
 #   platform     the platform the tests run on
 #   interface    the header, the libraries, the example, the package
@@ -34,8 +35,8 @@
 #   records      the records in verification/ that cover the module's code
 #   other_compilers  other compilers' modules of the same source
 set(LDEXPF_PROPERTIES rounding specials erange calls quiet threads fast_path
-    object isa coverage path_counts layer platform interface boards records
-    other_compilers)
+    object isa coverage path_counts proof layer platform interface boards
+    records other_compilers)
 
 # A test with no TIMEOUT of its own is given this one: a hanging check (a
 # layer that never returns, a qemu that never ends) is named, not waited on.

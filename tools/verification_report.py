@@ -94,6 +94,10 @@ PROPERTIES = [
     ("path_counts", "ppc32",
      "Instructions per path, within the bounds of the module built here "
      "(32-bit PowerPC)"),
+    ("proof", "ppc32",
+     "The machine-code proof: every path of the module's code, for every x, "
+     "n and r, keeps the outcome table, the calls and the ABI (32-bit "
+     "PowerPC)"),
     ("layer", "all",
      "The platform layer (_scalbnf, __errno) against what the module asks "
      "of it"),
@@ -699,7 +703,9 @@ def write(ctx, tests):
             ("Object-code coverage", "object_code_coverage_test",
              "not measured in this build (32-bit PowerPC only)"),
             ("Instructions per path", "path_counts_test",
-             "not counted in this build (32-bit PowerPC only)")):
+             "not counted in this build (32-bit PowerPC only)"),
+            ("The machine-code proof", "machine_code_proof",
+             "not run in this build (32-bit PowerPC only)")):
         add(f"## {title}")
         add("")
         if name in tests:
