@@ -8,6 +8,8 @@
 #   bench    Google Benchmark and valgrind
 #   slurm    Slurm and munge, for the test that runs the sweep on a
 #            single-node cluster of its own
+#   ninja    Ninja, which scripts/test.sh makes its build trees for where
+#            it is installed (as root it asks for it)
 # and one group per cross target, named as its preset: the cross compiler
 # and binutils, qemu's user-mode emulator, GoogleTest's source (built for
 # the target) and pyelftools for the object checks:
@@ -38,6 +40,7 @@ declare -A packages=(
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev valgrind pkg-config python3-pyelftools"
   [slurm]="slurm-wlm munge python3"
+  [ninja]="ninja-build"
 )
 for target in "${!triples[@]}"; do
   triple=${triples[$target]}

@@ -32,8 +32,15 @@ done
 # The sweeps' threads keep to it too (kit/harness/jobs.h).
 export LDEXPF_JOBS=$jobs
 
-scripts/install-deps.sh build test slurm "${targets[@]}" host-clang powerpc-clang \
-  clang-versions fuzz
+deps=(build test slurm "${targets[@]}" host-clang powerpc-clang clang-versions fuzz)
+# New build trees are made for Ninja where it is installed (as root it is
+# asked for): it spends less than make on every step, some 13 % of a
+# build's time.  A tree made before keeps its generator.
+[[ $(id -u) -ne 0 ]] || deps+=(ninja)
+scripts/install-deps.sh "${deps[@]}"
+if [[ -z ${CMAKE_GENERATOR-} ]] && command -v ninja >/dev/null; then
+  export CMAKE_GENERATOR=Ninja
+fi
 # Every core: the kit's list of them and qemu's other names for them
 # (kit/elf/abis.py).
 if [[ $all_cores == yes ]]; then
@@ -107,8 +114,12 @@ selects_tests powerpc -L "$kit" -L '^board$' -L '^trace$' \
 # The runs under the other cores leave out, beside those, the board tests,
 # which choose their boards' cores themselves, whatever QEMU_CPU says, and
 # the instruction count and the object-code coverage, the same on every
-# core.
+# core.  Their sweep is thinned to every 1021st block, the ends of every
+# class still whole: the first core's run swept these bytes at the preset's
+# stride, and the instruction-set check holds them to what every core
+# executes.  (Configure alone sets the stride: nothing is rebuilt.)
 not_the_core='^(board|trace|kit)$'
+cmake --preset powerpc -DLDEXPF_CROSS_SWEEP_STRIDE=1021 >/dev/null
 for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
   QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -LE "$not_the_core"
@@ -140,10 +151,13 @@ own_e500mc=$(own_module gcc-e500mc powerpc-linux-gnu-g++ -O2 -mcpu=e500mc \
 own_clang=$(own_module clang-16 clang++-16 --target=powerpc-linux-gnu -O2 \
             -msecure-plt -ffp-exception-behavior=strict)
 # Each runs what runs or reads the module (path counts reported, not held
-# to ours), and the board tests where the module is for every core.
-for given in "$own_size ${cores[0]} $kit" \
-             "$own_e500mc e500mc ^(board|kit)$" \
-             "$own_clang ${cores[0]} $kit"; do
+# to ours), and the board tests where the module is for every core; not the
+# platform layer's own tests, whose programs hold no ldexpf (the same bytes
+# whatever the module) and ran under these cores above.
+selects_tests powerpc -L '^platform$'
+for given in "$own_size ${cores[0]} ^(kit|platform)$" \
+             "$own_e500mc e500mc ^(board|kit|platform)$" \
+             "$own_clang ${cores[0]} ^(kit|platform)$"; do
   read -r module core exclude <<<"$given"
   echo "== powerpc with the module $module (QEMU_CPU=$core)"
   cmake --preset powerpc "-DLDEXPF_MODULE=$module" \
