@@ -1,10 +1,13 @@
-# cmake -DOUT=<header> -DMODULE=<object> "-DPLATFORM=<object>;..."
+# cmake -DOUT=<source> -DMODULE=<object> "-DPLATFORM=<object>;..."
 #       "-DCOMPILER=<text>" -DTARGET=<text> -DPYTHON=<python3> -DKIT=<kit/>
 #       -P ObjectIdentity.cmake
-# Writes <header>, naming the exact bytes a verification tool is linked
-# with: the sha256 of the routine's object module and its code identity
-# (kit/record/code_identity.py: the module without its identification sections), the
-# sha256 of each object of the platform layer, the compiler and the target.
+# Writes <source>, the definition of record::identity_text
+# (kit/record/record.h) naming the exact bytes a verification tool is
+# linked with: the sha256 of the routine's object module and its code
+# identity (kit/record/code_identity.py: the module without its
+# identification sections), the sha256 of each object of the platform
+# layer, then the compiler and the target, which describe the bytes but
+# are not them.
 # Run at build time, after the objects, so the hashes are those of the
 # files linked.
 foreach(var OUT MODULE PLATFORM COMPILER TARGET PYTHON KIT)
@@ -31,9 +34,9 @@ string(REGEX REPLACE ";$" "" platform "${platform}")
 string(REPLACE "\"" "'" compiler "${COMPILER}")
 file(WRITE "${OUT}.new"
   "// Generated at build time from the objects linked; do not edit.\n"
-  "#define LDEXPF_MODULE_SHA256 \"${module_hash}\"\n"
-  "#define LDEXPF_MODULE_CODE \"${module_code}\"\n"
-  "#define LDEXPF_PLATFORM_SHA256 \"${platform}\"\n"
-  "#define LDEXPF_COMPILER \"${compiler}\"\n"
-  "#define LDEXPF_TARGET \"${TARGET}\"\n")
+  "#include \"record.h\"\n"
+  "\n"
+  "const char* const record::identity_text =\n"
+  "    \"s_ldexpf.o sha256 ${module_hash} code ${module_code};\"\n"
+  "    \"${platform}; ${compiler}; target ${TARGET}\";\n")
 file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)

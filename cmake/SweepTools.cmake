@@ -15,14 +15,15 @@ endif()
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${target_flag} -dumpmachine
   OUTPUT_VARIABLE compiler_target OUTPUT_STRIP_TRAILING_WHITESPACE)
 # object_identity(<tool> <platform target> <file>...): gives the tool a
-# header object_identity.h of its own that names the routine's module and
-# the platform files it is linked with (the objects of the platform target,
-# or the files of a platform layer given with LDEXPF_PLATFORM).
+# source object_identity.cpp of its own, the identity its records name
+# (record::identity_text): the routine's module and the platform files it
+# is linked with (the objects of the platform target, or the files of a
+# platform layer given with LDEXPF_PLATFORM).
 function(object_identity tool platform)
   set(dir "${PROJECT_BINARY_DIR}/generated/${tool}")
   add_custom_command(
-    OUTPUT "${dir}/object_identity.h"
-    COMMAND "${CMAKE_COMMAND}" "-DOUT=${dir}/object_identity.h"
+    OUTPUT "${dir}/object_identity.cpp"
+    COMMAND "${CMAKE_COMMAND}" "-DOUT=${dir}/object_identity.cpp"
             "-DMODULE=${LDEXPF_MODULE_OBJECT}"
             "-DPLATFORM=${ARGN}"
             "-DCOMPILER=${compiler_banner}" "-DTARGET=${compiler_target}"
@@ -34,9 +35,7 @@ function(object_identity tool platform)
             "${PROJECT_SOURCE_DIR}/kit/elf/files.py"
             "${PROJECT_SOURCE_DIR}/kit/elf/code_identity.py"
     VERBATIM)
-  add_custom_target(${tool}_identity DEPENDS "${dir}/object_identity.h")
-  add_dependencies(${tool} ${tool}_identity)
-  target_include_directories(${tool} PRIVATE "${dir}")
+  target_sources(${tool} PRIVATE "${dir}/object_identity.cpp")
 endfunction()
 
 # 32-bit targets such as PowerPC have no 64-bit atomic instructions: GCC

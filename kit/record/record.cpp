@@ -14,8 +14,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "object_identity.h"
-
 namespace record {
 namespace {
 
@@ -25,12 +23,6 @@ const std::string note = "# note: ";
 const std::string cut_mark =
     "# cut short: the line above was left unfinished by a run that "
     "stopped; it counts for nothing";
-
-// What follows the run's description on its run line: the objects, then
-// the compiler and target, which describe the bytes but are not them.
-const char* const identity_text =
-    "s_ldexpf.o sha256 " LDEXPF_MODULE_SHA256 " code " LDEXPF_MODULE_CODE
-    ";" LDEXPF_PLATFORM_SHA256 "; " LDEXPF_COMPILER "; target " LDEXPF_TARGET;
 
 constexpr std::uint64_t block = 1u << 16;
 constexpr std::uint64_t patterns = std::uint64_t{1} << 32;

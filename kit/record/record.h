@@ -53,6 +53,13 @@ struct Identity {
 // The identity this program writes: the objects it is linked with.
 Identity this_program();
 
+// What follows the run's description on the run lines this program
+// writes: the module's sha256 and code identity, the platform's objects,
+// the compiler and the target.  Each tool links its own definition, in the
+// source object_identity() generates for it (cmake/SweepTools.cmake), so
+// that this reader and writer is compiled once for every tool.
+extern const char* const identity_text;
+
 struct UnitLine {
   std::vector<std::string> fields;  // the columns before cases
   std::uint64_t stride = 0, cases = 0, mismatches = 0;
