@@ -87,14 +87,18 @@ run_preset host
 # still every unit, every n in every mode.  The Slurm tests are left to the
 # first host run: they test the cluster's handling of the sweep, whatever
 # layer the sweep links; so are the kit's own checks, which link fixture
-# layers, the recording stand-ins or none, never the layer given.
+# layers, the recording stand-ins or none, never the layer given, and the
+# checks of the modules Clang 15 and 16 make of our source, which hold no
+# layer: the same bytes the first host run checked.
 echo "== host with the platform layer tests/fixtures/platforms"
 fixture=$PWD/build/host/tests/fixtures/platforms
 cmake --preset host -B build/foreign \
   "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
 cmake --build build/foreign -j "$jobs" >/dev/null
+selects_tests host -L '^checks:other_compilers$'
 LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
-  --output-on-failure --no-tests=error -LE '^(full_sweep|kit)$'
+  --output-on-failure --no-tests=error \
+  -LE '^(full_sweep|kit|checks:other_compilers)$'
 build/foreign/tools/full_sweep --stride 32771 --beyond 4 --threads "$jobs"
 # Clang's builds run what judges the module and the layer; the kit's own
 # checks run in GCC's builds.
@@ -110,15 +114,19 @@ QEMU_CPU=${cores[0]} run_preset powerpc --output-junit "$ran" \
   --test-output-size-passed 1048576 --test-output-size-failed 1048576
 QEMU_CPU=${cores[0]} scripts/report.sh --results "$ran" build/powerpc
 selects_tests powerpc -L "$kit" -L '^board$' -L '^trace$' \
-  -L '^checks:path_counts$' -L '^checks:fast_path$'
+  -L '^checks:path_counts$' -L '^checks:fast_path$' -L '^checks:object$' \
+  -L '^checks:records$'
 # The runs under the other cores leave out, beside those, the board tests,
-# which choose their boards' cores themselves, whatever QEMU_CPU says, and
-# the instruction count and the object-code coverage, the same on every
-# core.  Their sweep is thinned to every 1021st block, the ends of every
-# class still whole: the first core's run swept these bytes at the preset's
-# stride, and the instruction-set check holds them to what every core
-# executes.  (Configure alone sets the stride: nothing is rebuilt.)
-not_the_core='^(board|trace|kit)$'
+# which choose their boards' cores themselves, whatever QEMU_CPU says, the
+# instruction count and the object-code coverage, the same on every core,
+# and the checks that read the module's files without running them (its
+# object and the shared library, the fast-path walk, the records that
+# cover its code): the same bytes, whatever the core.  Their sweep is
+# thinned to every 1021st block, the ends of every class still whole: the
+# first core's run swept these bytes at the preset's stride, and the
+# instruction-set check holds them to what every core executes.
+# (Configure alone sets the stride: nothing is rebuilt.)
+not_the_core='^(board|trace|kit|checks:object|checks:fast_path|checks:records)$'
 cmake --preset powerpc -DLDEXPF_CROSS_SWEEP_STRIDE=1021 >/dev/null
 for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
