@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -62,6 +63,9 @@ constexpr std::uint64_t chunk_blocks = 256;  // handed to a thread at a time
 // and -65536..-1.
 constexpr std::uint64_t always_kept[] = {0x0000, 0x7f7f, 0x7f80, 0x7fc0, 0x7fff,
                                          0x8000, 0xff7f, 0xff80, 0xffc0, 0xffff};
+// The coverage reader, which knows no unit's place, bounds a unit's cases
+// by this count (record::possible_cases).
+static_assert(std::size(always_kept) == record::protocol_kept_blocks);
 
 struct Options {
   std::vector<Swept> sweeps{Swept::x, Swept::n, Swept::r};

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -376,9 +377,15 @@ std::string UnitLine::key() const {
   return k;
 }
 
-bool possible_cases(std::uint64_t stride, std::uint64_t cases) {
-  return cases % block == 0 && cases <= patterns &&
-         (stride != 1 || cases == patterns);
+bool possible_cases(Kind kind, std::uint64_t stride, std::uint64_t cases) {
+  const std::uint64_t all_blocks = patterns / block, blocks = cases / block;
+  std::uint64_t least = all_blocks / stride,
+                most = (all_blocks + stride - 1) / stride;
+  if (kind == Kind::protocol) {
+    least = std::max(least, protocol_kept_blocks);
+    most = std::min(all_blocks, most + protocol_kept_blocks);
+  }
+  return cases % block == 0 && least <= blocks && blocks <= most;
 }
 
 std::string Reading::describe(const Problem& p) const {
@@ -456,7 +463,7 @@ std::map<std::string, Outcome> outcomes(
     const auto want = expected.find(k);
     const bool good =
         u.mismatches == 0 && (want == expected.end()
-                                  ? possible_cases(u.stride, u.cases)
+                                  ? possible_cases(r.kind, u.stride, u.cases)
                                   : u.cases == want->second);
     Outcome& o = out[k];
     ++o.lines;

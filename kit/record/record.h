@@ -69,10 +69,13 @@ struct UnitLine {
   std::string key() const;  // the columns before cases, joined by tabs
 };
 
-// Whether a unit of this stride can have this many cases: a whole number
-// of blocks of 2^16, all 2^32 at stride 1.  A line that fails this is a
-// failed unit, whatever its mismatches.
-bool possible_cases(std::uint64_t stride, std::uint64_t cases);
+// Whether a unit of this kind and stride can have this many cases: a whole
+// number of blocks of 2^16, every stride-th block (one more or one less as
+// the unit's place falls; all 2^32 at stride 1), and for the protocol sweep
+// the blocks it always keeps besides.  A line that fails this is a failed
+// unit, whatever its mismatches.
+constexpr std::uint64_t protocol_kept_blocks = 10;
+bool possible_cases(Kind kind, std::uint64_t stride, std::uint64_t cases);
 
 struct Problem {
   std::size_t line;  // 0: the file as a whole

@@ -206,10 +206,25 @@ def _unit(kind, line):
     return Unit(f[:at + 1], stride, cases, mismatches, None, None), None
 
 
-def possible_cases(stride, cases):
-    """Whether a unit of this stride can have this many cases."""
-    return (cases % BLOCK == 0 and cases <= PATTERNS
-            and (stride != 1 or cases == PATTERNS))
+# The blocks of 2^16 every strided protocol sweep keeps whatever its
+# stride (always_kept in tools/protocol_sweep.cpp, which holds itself to
+# this count).
+PROTOCOL_KEPT_BLOCKS = 10
+
+
+def possible_cases(kind, stride, cases):
+    """Whether a unit of this kind and stride can have this many cases: a
+    whole number of blocks, every stride-th of the 2^16 blocks (one more or
+    one less as the unit's place falls), and for the protocol sweep the
+    blocks it always keeps besides.  The tool's own check, knowing the
+    unit's place, holds it to its one count."""
+    blocks, part = divmod(cases, BLOCK)
+    all_blocks = PATTERNS // BLOCK
+    least, most = all_blocks // stride, -(-all_blocks // stride)
+    if kind == "protocol_sweep":
+        least = max(least, PROTOCOL_KEPT_BLOCKS)
+        most = min(all_blocks, most + PROTOCOL_KEPT_BLOCKS)
+    return part == 0 and least <= blocks <= most
 
 
 class Reading:
@@ -369,7 +384,8 @@ def worst_units(r, code):
     for u in r.units:
         if r.runs[u.run].code != code:
             continue
-        failed = u.mismatches > 0 or not possible_cases(u.stride, u.cases)
+        failed = (u.mismatches > 0
+                  or not possible_cases(r.kind, u.stride, u.cases))
         kept = worst.get(u.key())
         if kept is None or (failed and not kept[1]):
             worst[u.key()] = (u, failed)
