@@ -308,8 +308,11 @@ def record_summary(path, code):
     if found is None:
         return None
     kind, strides, files = found
+    # Failed units, a mismatch or a count of cases no unit can have: the
+    # latter shows no mismatch in the table.
     return {"record": os.path.basename(path), "kind": kind,
             "units by stride": [[k, *strides[k]] for k in sorted(strides)],
+            "failed units": len(covering_records.failed_units(path, code)),
             "run against": sorted(files)}
 
 
@@ -555,6 +558,11 @@ def judge(ctx, tests):
     if mismatched:
         problems.append("records of this code hold mismatches: "
                         + ", ".join(f"`verification/{r}`" for r in mismatched))
+    miscounted = [r["record"] for r in ctx["records"]
+                  if r.get("failed units") and r["record"] not in mismatched]
+    if miscounted:
+        problems.append("records of this code hold failed units: "
+                        + ", ".join(f"`verification/{r}`" for r in miscounted))
     unchecked = [text for key, text, state, _ in props
                  if state.startswith("FAILED: ")]
     if unchecked:

@@ -152,6 +152,9 @@ def main(argv):
     def mismatch(c):
         c["records"][0]["units by stride"][0][3] = 1
 
+    def miscounted(c):
+        c["records"][0]["failed units"] = 1
+
     def not_declared_run(c):
         c["tests"]["test_of_no_run"] = {"labels": ["module", "checks:rounding"],
                                         "timeout": 60}
@@ -170,6 +173,10 @@ def main(argv):
          0, ["**Verdict: PASSED.**"]),
         ("a record of this code with mismatches", changed(context=mismatch),
          1, ["records of this code hold mismatches: `verification/"
+             + ctx["records"][0]["record"] + "`"]),
+        ("a record of this code with a unit of a count no unit can have",
+         changed(context=miscounted),
+         1, ["records of this code hold failed units: `verification/"
              + ctx["records"][0]["record"] + "`"]),
         ("a test not run here", changed(context=not_declared_run),
          3, ["**Verdict: partial.**", "1 of the build's"]),
