@@ -7,6 +7,15 @@
 function(ldexpf_split_case case name_var checks_var rest_var)
   string(REPLACE "|" ";" case "${case}")
   list(POP_FRONT case name)
+  # A case whose name is no test's name is a row split in the wrong place:
+  # a list (";") inside a field makes several cases of one.
+  if(NOT name MATCHES "^[A-Za-z0-9_]+$")
+    message(FATAL_ERROR "a case named '${name}' (${case}): a list inside a "
+                        "field of a table of cases? join it with \"|\"")
+  endif()
+  if(NOT case)
+    message(FATAL_ERROR "the case ${name} runs no command")
+  endif()
   set(checks "")
   while(case MATCHES "^(status|out|err|last|stdout)=")
     list(POP_FRONT case check)
