@@ -50,6 +50,11 @@ export LDEXPF_JOBS
   echo "report.sh: $1: not a configured build tree (no CMakeCache.txt)" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 shift
+# Results already made, or made again: no ctest option has any say.
+if [ $# -gt 0 ] && { [ -n "$results" ] || [ "$rewrite" = yes ]; }; then
+  echo "report.sh: ctest options with --results or --rewrite, which run nothing: $*" >&2
+  exit 2
+fi
 if [ -n "$manifest" ]; then
   [ -f "$manifest" ] || { echo "report.sh: $manifest: no such manifest" >&2; exit 2; }
   manifest=$(cd "$(dirname "$manifest")" && pwd)/$(basename "$manifest")
