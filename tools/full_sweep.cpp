@@ -105,11 +105,14 @@ void print_usage(std::FILE* to) {
   std::exit(2);
 }
 
+// Decimal, as the records write it: "010" is ten, not eight, and "0x10",
+// "+1" or " 1" no number.
 bool parse_int(const std::string& text, std::int32_t& out) {
   char* end;
   errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX)
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || (text[0] != '-' && (text[0] < '0' || text[0] > '9')) ||
+      *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX)
     return false;
   out = static_cast<std::int32_t>(v);
   return true;
