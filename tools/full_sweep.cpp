@@ -167,6 +167,10 @@ std::vector<fp::Rounding> parse_modes(const std::string& text) {
         [&](fp::Rounding r) { return item == fp::name(r); });
     if (known == fp::all_roundings.end())
       usage("bad mode in --modes: '" + item + "'");
+    // Each mode once, as each exponent: a unit asked for twice would be
+    // recorded twice and checked as one unit present and one missing.
+    if (std::find(modes.begin(), modes.end(), *known) != modes.end())
+      usage("mode " + item + " given twice in --modes");
     modes.push_back(*known);
   }
   return modes;
