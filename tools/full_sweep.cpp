@@ -236,6 +236,10 @@ Options parse(int argc, char** argv) {
     usage("--check needs at least one record");
   if (o.check && !o.record.empty())
     usage("--check reads records; it takes no --record");
+  if (static_cast<std::int64_t>(o.ns.size()) + 2 * std::int64_t{o.beyond} >
+      most_exponents)
+    usage("--n and --beyond ask for more than " +
+          std::to_string(most_exponents) + " exponents");
   return o;
 }
 
@@ -249,8 +253,19 @@ std::vector<Unit> domain(const Options& o) {
   std::mt19937_64 rng(0x1d5e7f);
   std::uniform_int_distribution<std::int32_t> below(INT_MIN, decisive_low - 1);
   std::uniform_int_distribution<std::int32_t> above(decisive_high + 1, INT_MAX);
+  // Each drawn exponent once: one drawn again would be a unit twice, which
+  // no record can tell apart.  A draw that repeats is drawn again, so the
+  // exponents drawn before the first repeat are those of every earlier
+  // run (the first comes at the 11238th draw).
+  std::set<std::int32_t> drawn_low, drawn_high;
+  const auto draw = [&](auto& from, std::set<std::int32_t>& drawn) {
+    std::int32_t n;
+    do n = from(rng);
+    while (!drawn.insert(n).second);
+    return n;
+  };
   for (int k = 0; k < o.beyond; ++k) {
-    const std::int32_t lo = below(rng), hi = above(rng);
+    const std::int32_t lo = draw(below, drawn_low), hi = draw(above, drawn_high);
     for (fp::Rounding m : o.modes) {
       units.push_back({lo, decisive_low, m, units.size()});
       units.push_back({hi, decisive_high, m, units.size()});
