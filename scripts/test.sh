@@ -82,9 +82,11 @@ run_preset host
 # The host suite once more, with a platform layer not ours in place of
 # platform/: the sound fixture of tests/fixtures/platforms, as the host run
 # built it.  Its flags go through <cfenv>, several times slower than the
-# direct reads, so the sweep is thinned out as for the sanitizers, and the
-# slice of the full sweep runs every 32771st block instead of every 4099th:
-# still every unit, every n in every mode.  The Slurm tests are left to the
+# direct reads, so the sweep is thinned out as under emulation and for the
+# sanitizers, to every 127th block (every binade, every place within a
+# binade and every mode are still met: docs/arguments.md), and the slice of
+# the full sweep runs every 32771st block instead of every 4099th: still
+# every unit, every n in every mode.  The Slurm tests are left to the
 # first host run: they test the cluster's handling of the sweep, whatever
 # layer the sweep links; so are the kit's own checks, which link fixture
 # layers, the recording stand-ins or none, never the layer given, and the
@@ -96,7 +98,7 @@ cmake --preset host -B build/foreign \
   "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
 cmake --build build/foreign -j "$jobs" >/dev/null
 selects_tests host -L '^checks:other_compilers$'
-LDEXPF_SWEEP_STRIDE=64 ctest --test-dir build/foreign -j "$jobs" \
+LDEXPF_SWEEP_STRIDE=127 ctest --test-dir build/foreign -j "$jobs" \
   --output-on-failure --no-tests=error \
   -LE '^(full_sweep|kit|checks:other_compilers)$'
 build/foreign/tools/full_sweep --stride 32771 --beyond 4 --threads "$jobs"

@@ -13,8 +13,8 @@
 // smallest subnormals, the largest subnormals, the largest finite values,
 // the infinity with the first signalling NaNs, the first quiet NaNs, and
 // the last NaNs.  A stride meets the signalling NaNs only where it falls on
-// one of their 128 blocks, and 127, the emulated builds' stride, falls on
-// none.  (A slice, not the whole block, since every call with a signalling
+// one of their 128 blocks, and 127, the stride of the thinned builds
+// (emulated, sanitized, Clang's on the host), falls on none.  (A slice, not the whole block, since every call with a signalling
 // NaN is checked on its own, for the invalid flag it raises.)
 
 #include <algorithm>
