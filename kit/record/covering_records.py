@@ -91,7 +91,8 @@ def main(argv):
         data = elf_files.read_file(module)
         code = elf_identity.code_identity(elf_files.elf_of(data, module))
     except elf_files.Problem as problem:
-        print(f"covering_records: {module}: {problem}", file=sys.stderr)
+        # The problem names the file.
+        print(f"covering_records: {problem}", file=sys.stderr)
         return 2
     print(f"module: {module} sha256 {hashlib.sha256(data).hexdigest()} "
           f"code {code}")
