@@ -342,7 +342,7 @@ def concrete_arith(op, a, b, mode, single):
     if r == "inf":
         return ((exact < 0) << 63) | 0x7FF0000000000000, raised, int(increased), 1, s + "inf"
     bound = Fraction(2) ** (-126 if single else -1022)
-    cls = s + ("denormal" if abs(r) < bound else "normal")
+    cls = s + ("zero" if r == 0 else "denormal" if abs(r) < bound else "normal")
     return _encode(r, sign, single), raised, int(increased), int(inexact), cls
 
 
