@@ -218,6 +218,11 @@ def main(argv):
         if unfinished:
             expect("resume", has(r_out, f"{re.escape(copy)}:{unfinished} is unfinished"),
                    f"want line {unfinished} named unfinished")
+        # The resume appends: what the record held stays as it was, an
+        # unfinished line ended and marked.
+        kept = before if not unfinished else before + b"\n# cut short: "
+        expect("resume", after is not None and after.startswith(kept),
+               "the record's lines before the resume were changed")
         # After the resume every unit of the domain is in the record, whole:
         # those that failed still failed.
         again = run(tool + ["--check", copy] + domain)
