@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""replay_counterexample.py MODULE REPLAY [EMULATOR...]: the machine-code
-proof's counterexample for MODULE, run through the module itself.  Runs
-check_proof.py on MODULE, takes the first failed property's x, n, r and
-FPSCR, runs REPLAY (replay.cpp linked with MODULE and the recording
+"""replay_counterexample.py [--line REGEX] MODULE REPLAY [EMULATOR...]: the
+machine-code proof's counterexample for MODULE, run through the module
+itself.  Runs check_proof.py on MODULE, takes the x, n, r and FPSCR of the
+first failed property (the first whose FAIL line matches REGEX, when
+given: the fault the module was made with, where it fails others too), runs REPLAY (replay.cpp linked with MODULE and the recording
 stand-ins) on them, under EMULATOR when given, and holds what the call did
 to the routine's contract: the result, the error number, the calls and the
 flags.  Prints what differs and exits 0 when the real module shows the
@@ -35,15 +36,21 @@ def signalling(bits):
 
 
 def main(argv):
+    line = None
+    if len(argv) > 2 and argv[1] == "--line":
+        line, argv = re.compile(argv[2]), argv[:1] + argv[3:]
     if len(argv) < 3:
-        print("usage: replay_counterexample.py MODULE REPLAY [EMULATOR...]", file=sys.stderr)
+        print("usage: replay_counterexample.py [--line REGEX] MODULE REPLAY [EMULATOR...]",
+              file=sys.stderr)
         return 2
     module, replay, emulator = argv[1], argv[2], argv[3:]
     check = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                          "kit", "object", "check_proof.py")
     proof = subprocess.run([sys.executable, check, module], stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True)
-    found = COUNTEREXAMPLE.search(proof.stdout)
+    found = next((m for m in COUNTEREXAMPLE.finditer(proof.stdout)
+                  if line is None or line.search(m.group(0) + proof.stdout[m.end():]
+                                                 .split("\n", 1)[0])), None)
     if proof.returncode == 0 or found is None:
         print(f"FAIL: {module}: the proof gives no counterexample to replay "
               f"(exit status {proof.returncode})")
