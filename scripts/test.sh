@@ -123,13 +123,15 @@ selects_tests powerpc -L "$kit" -L '^board$' -L '^trace$' \
 # instruction count and the object-code coverage, the same on every core,
 # and the checks that read the module's files without running them (its
 # object and the shared library, the fast-path walk, the records that
-# cover its code): the same bytes, whatever the core.  Their sweep is
-# thinned to every 1021st block, the ends of every class still whole: the
-# first core's run swept these bytes at the preset's stride, and the
-# instruction-set check holds them to what every core executes.
-# (Configure alone sets the stride: nothing is rebuilt.)
+# cover its code): the same bytes, whatever the core.  Their sweeps are
+# thinned, sweep_test to every 1021st block and the protocol slice to every
+# 8191st, the ends of every class still whole in both: the first core's
+# run swept these bytes at the preset's strides, and the instruction-set
+# check holds them to what every core executes.  (Configure alone sets the
+# strides: nothing is rebuilt.)
+thinned=(-DLDEXPF_CROSS_SWEEP_STRIDE=1021 -DLDEXPF_CROSS_PROTOCOL_STRIDE=8191)
 not_the_core='^(board|trace|kit|checks:object|checks:fast_path|checks:records)$'
-cmake --preset powerpc -DLDEXPF_CROSS_SWEEP_STRIDE=1021 >/dev/null
+cmake --preset powerpc "${thinned[@]}" >/dev/null
 for core in "${cores[@]:1}"; do
   echo "== powerpc (QEMU_CPU=$core)"
   QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -LE "$not_the_core"
@@ -138,10 +140,11 @@ done
 # compiled by hand, outside the preset's options (docs/integration.md), and
 # given to the PowerPC build through LDEXPF_MODULE, which then links and
 # checks them in place of its own.  The build is configured again for each
-# and relinked; the whole suite runs, its sweep thinned (the preset's own
-# run above sweeps at the full stride), each under the core it is for; at
-# the end the build is given back its own module (the presets name none, so
-# a run stopped halfway leaves no module behind for the next).
+# and relinked; the whole suite runs, its sweeps thinned as for the other
+# cores (the preset's own run above sweeps at its strides), each under the
+# core it is for; at the end the build is given back its own module and
+# strides (the presets name them, so a run stopped halfway leaves no
+# module behind for the next).
 own_module() {  # own_module <name> <compiler and options...>
   local out=$PWD/build/own-modules/$1.o
   shift
@@ -170,8 +173,7 @@ for given in "$own_size ${cores[0]} ^(kit|platform)$" \
              "$own_clang ${cores[0]} ^(kit|platform)$"; do
   read -r module core exclude <<<"$given"
   echo "== powerpc with the module $module (QEMU_CPU=$core)"
-  cmake --preset powerpc "-DLDEXPF_MODULE=$module" \
-    -DLDEXPF_CROSS_SWEEP_STRIDE=1021 >/dev/null
+  cmake --preset powerpc "-DLDEXPF_MODULE=$module" "${thinned[@]}" >/dev/null
   cmake --build --preset powerpc -j "$jobs" >/dev/null
   QEMU_CPU=$core ctest --preset powerpc -j "$jobs" -LE "$exclude"
 done
