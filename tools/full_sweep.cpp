@@ -390,8 +390,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(result.all.cases),
               static_cast<unsigned long long>(result.all.mismatches),
               result.seconds, o.threads);
-  if (!result.record_error.empty()) {
-    std::fprintf(stderr, "full_sweep: %s\n", result.record_error.c_str());
+  if (!result.error.empty()) {
+    std::fprintf(stderr, "full_sweep: %s\n", result.error.c_str());
     sweep_run::output_status("full_sweep", 2);
     return 2;
   }

@@ -272,8 +272,8 @@ int main(int argc, char** argv) {
               units.size(), static_cast<unsigned long long>(result.all.cases),
               static_cast<unsigned long long>(result.all.mismatches),
               result.seconds, o.threads);
-  if (!result.record_error.empty()) {
-    std::fprintf(stderr, "protocol_sweep: %s\n", result.record_error.c_str());
+  if (!result.error.empty()) {
+    std::fprintf(stderr, "protocol_sweep: %s\n", result.error.c_str());
     sweep_run::output_status("protocol_sweep", 2);
     return 2;
   }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,9 @@ template <class Tally>
 struct Result {
   Tally all;
   double seconds = 0;
-  std::string record_error;  // why the record could not be written, if so
+  // Why the run stopped short: the record could not be written, or a
+  // thread could not be started.
+  std::string error;
 };
 
 inline std::string duration(double seconds) {
@@ -68,7 +71,7 @@ Result<Tally> run(std::size_t units, std::uint64_t chunks, unsigned threads,
       tallies[u].add(tally);
       if (--left[u] == 0 && record && !stop &&
           !record->unit(fields(u), tallies[u].cases, tallies[u].mismatches)) {
-        result.record_error = record->error();
+        result.error = record->error();
         stop = true;
       }
     }
@@ -76,12 +79,26 @@ Result<Tally> run(std::size_t units, std::uint64_t chunks, unsigned threads,
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+  // A thread the system cannot start (a limit on threads or on memory)
+  // stops the run with its reason rather than ending the program.
+  const auto cannot_start = [&](std::size_t number, const std::system_error& e) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (result.error.empty())
+      result.error = "cannot start thread " + std::to_string(number) + " of " +
+                     std::to_string(threads) + ": " + e.code().message();
+    stop = true;
+  };
+  for (unsigned t = 0; t < threads && !stop; ++t) {
+    try {
+      pool.emplace_back(worker);
+    } catch (const std::system_error& e) {
+      cannot_start(t + 1, e);
+    }
+  }
 
   // Progress on a terminal: cases done, rate, time left.
   std::atomic<bool> finished{false};
-  std::thread progress([&] {
-    if (!isatty(STDERR_FILENO)) return;
+  const auto show_progress = [&] {
     while (!finished) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       const double s = std::chrono::duration<double>(
@@ -98,20 +115,28 @@ Result<Tally> run(std::size_t units, std::uint64_t chunks, unsigned threads,
                             : "?");
     }
     std::fprintf(stderr, "\n");
-  });
+  };
+  std::thread progress;
+  if (isatty(STDERR_FILENO)) {
+    try {
+      progress = std::thread(show_progress);
+    } catch (const std::system_error&) {
+      // No progress shown: the sweep itself does not need it.
+    }
+  }
   for (std::thread& t : pool) t.join();
   finished = true;
-  progress.join();
+  if (progress.joinable()) progress.join();
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
 
   for (const Tally& t : tallies) result.all.add(t);
-  if (record && result.record_error.empty()) {
+  if (record && result.error.empty()) {
     if (!record->run_ended(units, result.all.cases, result.all.mismatches,
                            result.seconds) ||
         !record->close())
-      result.record_error = record->error();
+      result.error = record->error();
   }
   return result;
 }
