@@ -2,7 +2,8 @@
 
 # ldexpf_split_case(<case> <name-var> <checks-var> <rest-var>): a case of a
 # table of expected answers, "name|check|...|argument|...", split into its
-# name, the checks of kit/run/expect_run.sh (status=, out=, err=, last=, stdout=)
+# name, the checks of kit/run/expect_run.sh (status=, out=, err=, last=,
+# last_err=, stdout=)
 # and the rest, the command and its arguments.
 function(ldexpf_split_case case name_var checks_var rest_var)
   string(REPLACE "|" ";" case "${case}")
@@ -17,7 +18,7 @@ function(ldexpf_split_case case name_var checks_var rest_var)
     message(FATAL_ERROR "the case ${name} runs no command")
   endif()
   set(checks "")
-  while(case MATCHES "^(status|out|err|last|stdout)=")
+  while(case MATCHES "^(status|out|err|last|last_err|stdout)=")
     list(POP_FRONT case check)
     list(APPEND checks "${check}")
   endwhile()

@@ -9,23 +9,27 @@
 #   last=REGEX      the last line that is not blank, of standard output (of
 #                   standard error when standard output is empty), matches
 #                   REGEX: the command's own verdict line
+#   last_err=REGEX  the last line that is not blank, of standard error: the
+#                   verdict of a command that reports its results on
+#                   standard output and its failure on standard error
 #   stdout=FILE     standard output goes to FILE (/dev/full, say)
 #   fresh=FILE      FILE is removed before COMMAND runs
-# A check expected to fail is asked for its verdict line with last=.
-# Whatever the checks, a crash is never the
+# A command expected to fail is asked for its verdict line with last= (or
+# last_err=).  Whatever the checks, a crash is never the
 # answer wanted: a Python traceback, a sanitizer's report, death by a
 # signal (status 129 and above, unless that status is the one asked for)
 # or a command that could not be run (126, 127) fails the run, so that a
 # check that fails by crashing never passes for one that found the fault.
 # Shows what the command wrote, then exits 1 if any check failed.
 set -u
-want_status=0 stdout_to= checks= last=
+want_status=0 stdout_to= checks= last= last_err=
 while [ $# -gt 0 ] && [ "$1" != -- ]; do
   case $1 in
     status=*) want_status=${1#status=} ;;
     stdout=*) stdout_to=${1#stdout=} ;;
     fresh=*) rm -f -- "${1#fresh=}" ;;
     last=*) last=${1#last=} ;;
+    last_err=*) last_err=${1#last_err=} ;;
     out=* | err=*) checks="$checks$1
 " ;;
     *) echo "expect_run: unknown check '$1'" >&2; exit 2 ;;
@@ -84,6 +88,11 @@ final_line=$(grep -v '^[[:space:]]*$' "$final" 2>/dev/null | tail -n 1)
 if [ -n "$last" ]; then
   printf '%s\n' "$final_line" | grep -Eq -- "$last" ||
     fail "the last line, '$final_line', does not match '$last'"
+fi
+if [ -n "$last_err" ]; then
+  err_line=$(grep -v '^[[:space:]]*$' "$work/err" | tail -n 1)
+  printf '%s\n' "$err_line" | grep -Eq -- "$last_err" ||
+    fail "the last line of standard error, '$err_line', does not match '$last_err'"
 fi
 [ "$failures" -eq 0 ] || exit 1
 echo "as expected"
