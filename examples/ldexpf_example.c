@@ -17,7 +17,6 @@
 
 static int usage(const char *why) {
   fprintf(stderr,
-          "ldexpf_example: %s\n"
           "usage: ldexpf_example X N\n"
           "  X  a binary32 value, one of\n"
           "       decimal        1.5, -2e-45, inf, nan\n"
@@ -26,8 +25,9 @@ static int usage(const char *why) {
           "                      bits:7fa00000 (a signalling NaN)\n"
           "     a decimal or hex-float X must not overflow, nor read as\n"
           "     zero unless it is zero\n"
-          "  N  a decimal integer from %d to %d\n",
-          why, INT_MIN, INT_MAX);
+          "  N  a decimal integer from %d to %d\n"
+          "ldexpf_example: %s\n",
+          INT_MIN, INT_MAX, why);
   return 2;
 }
 
