@@ -97,11 +97,11 @@ void print_usage(std::FILE* to) {
       decisive_low - margin, decisive_high + margin);
 }
 
-// A command line it cannot follow: what is wrong, then the usage, on
-// standard error, and exit status 2.
+// A command line it cannot follow: the usage, then what is wrong as the
+// last line, on standard error, and exit status 2.
 [[noreturn]] void usage(const std::string& why) {
-  std::fprintf(stderr, "full_sweep: %s\n", why.c_str());
   print_usage(stderr);
+  std::fprintf(stderr, "full_sweep: %s\n", why.c_str());
   std::exit(2);
 }
 

@@ -92,9 +92,10 @@ void print_usage(std::FILE* to) {
       "  -h, --help     print this and exit\n");
 }
 
+// The usage, then what is wrong as the last line, and exit status 2.
 [[noreturn]] void usage(const std::string& why) {
-  std::fprintf(stderr, "protocol_sweep: %s\n", why.c_str());
   print_usage(stderr);
+  std::fprintf(stderr, "protocol_sweep: %s\n", why.c_str());
   std::exit(2);
 }
 

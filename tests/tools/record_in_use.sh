@@ -26,7 +26,8 @@ done
 "$tool" "$@" --record "$record"
 status=$?
 kill "$first"
-wait "$first"
+# (the shell's word of the job it killed is no line of the second run's)
+wait "$first" 2>/dev/null
 runs=$(grep -c '^# run started' "$record")
 if [ "$runs" -ne 1 ]; then
   echo "record_in_use: FAIL: $record holds $runs run lines: the second run appended to it"
