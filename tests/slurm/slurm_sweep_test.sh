@@ -26,7 +26,8 @@ sweep_stall=${LDEXPF_SLURM_STALL:-$stall}
 
 say() { echo "slurm_sweep_test: $*"; }
 skip() { say "skipped: $*"; exit 77; }
-fail() { say "FAIL: $*"; exit 1; }
+verdict=
+fail() { verdict="FAIL: $*"; say "$verdict"; exit 1; }
 
 [[ $(id -u) -eq 0 ]] ||
   skip "starting munged, slurmctld and slurmd needs root (uid $(id -u))"
@@ -64,6 +65,8 @@ stop() {
     for log in "$work"/log/* "$work"/jobs/*; do
       [[ -f $log ]] && { echo "--- $log"; tail -n 20 "$log"; }
     done
+    # The verdict again, as the last line, below the logs that explain it.
+    [[ -z $verdict ]] || say "$verdict"
   fi
   rm -rf "$work"
   exit "$status"
