@@ -133,6 +133,12 @@ def main(argv):
     def has(text, regex):
         return re.search(regex, text, re.MULTILINE) is not None
 
+    # A reader that fails ends with its verdict: the last line that is not
+    # blank is the one wanted, so that a crash after it never passes.
+    def ends(text, regex):
+        lines = [line for line in text.splitlines() if line.strip()]
+        return bool(lines) and re.search(regex, lines[-1]) is not None
+
     quoted = re.escape(case)
     copy = os.path.join(work, f"{name}_resumed.tsv")
     if os.path.isdir(case):
@@ -150,7 +156,7 @@ def main(argv):
 
     if word == "usage":
         for reader, (status, out, err) in (("check", check), ("resume", resume)):
-            expect(reader, status == 2 and has(err, f"^{prefix}: {rest}$"),
+            expect(reader, status == 2 and ends(err, f"^{prefix}: {rest}$"),
                    f"want exit status 2 and '{prefix}: {rest}'")
         return report(failures)
 
@@ -162,18 +168,19 @@ def main(argv):
     after = open(copy, "rb").read() if os.path.isfile(copy) else None
 
     if word == "refused":
-        expect("check", status == 2 and has(err, f"^{prefix}: {quoted}: {rest}"),
+        expect("check", status == 2 and ends(err, f"^{prefix}: {quoted}: {rest}"),
                f"want exit status 2 and '{prefix}: {case}: {rest}'")
-        expect("resume", r_status == 2 and has(r_err, f"^{prefix}: {re.escape(copy)}: {rest}"),
+        expect("resume", r_status == 2 and ends(r_err, f"^{prefix}: {re.escape(copy)}: {rest}"),
                f"want exit status 2 and '{prefix}: {copy}: {rest}'")
-        expect("coverage", c_status == 1 and has(c_out, f"^FAIL: {quoted}: {rest}"),
-               f"want exit status 1 and 'FAIL: {case}: {rest}'")
+        expect("coverage", c_status == 1 and has(c_out, f"^FAIL: {quoted}: {rest}")
+               and ends(c_out, "^not covered: "),
+               f"want exit status 1, 'FAIL: {case}: {rest}' and not covered")
     elif word == "foreign":
         other_kind = "protocol" if kind == "full" else "full"
         expect("check", status == 1 and has(out, f"^malformed: {quoted}:1: {rest}")
-               and has(out, "^check: NOT verified"),
+               and ends(out, "^check: NOT verified"),
                f"want exit status 1, 'malformed: {case}:1: {rest}' and NOT verified")
-        expect("resume", r_status == 2 and has(r_err, f"^{prefix}: {re.escape(copy)}:1: {rest}"),
+        expect("resume", r_status == 2 and ends(r_err, f"^{prefix}: {re.escape(copy)}:1: {rest}"),
                f"want exit status 2 and '{prefix}: {copy}:1: {rest}'")
         expect("resume", after == before, "the refused record was changed")
         expect("coverage", c_status == 0 and has(
@@ -182,13 +189,14 @@ def main(argv):
     elif word == "malformed":
         line, _, text = rest.partition(" ")
         expect("check", status == 1 and has(out, f"^malformed: {quoted}:{line}: {text}")
-               and has(out, "^check: NOT verified"),
+               and ends(out, "^check: NOT verified"),
                f"want exit status 1, 'malformed: {case}:{line}: {text}' and NOT verified")
-        expect("resume", r_status == 2 and has(r_err, f"^{prefix}: {re.escape(copy)}:{line}: {text}"),
+        expect("resume", r_status == 2 and ends(r_err, f"^{prefix}: {re.escape(copy)}:{line}: {text}"),
                f"want exit status 2 and '{prefix}: {copy}:{line}: {text}'")
         expect("resume", after == before, "the refused record was changed")
-        expect("coverage", c_status == 1 and has(c_out, f"^FAIL: {quoted}:{line}: {text}"),
-               f"want exit status 1 and 'FAIL: {case}:{line}: {text}'")
+        expect("coverage", c_status == 1 and has(c_out, f"^FAIL: {quoted}:{line}: {text}")
+               and ends(c_out, "^not covered: "),
+               f"want exit status 1, 'FAIL: {case}:{line}: {text}' and not covered")
     elif word == "sound":
         parts = [p.split() for p in verdict.split(";")]
         passed, failed = int(parts[0][1]), int(parts[0][2])
@@ -203,6 +211,9 @@ def main(argv):
         expect("check", has(out, "^check: every unit passed") == verified
                and status == (0 if verified else 1),
                "verified" if verified else "want NOT verified, exit status 1")
+        if not verified:
+            expect("check", ends(out, "^check: NOT verified"),
+                   "want NOT verified as its last line")
         if others:
             expect("check", has(out, f"^other bytes: {others} unit line"),
                    f"want {others} unit line(s) under other bytes")
@@ -238,7 +249,8 @@ def main(argv):
             expect("coverage", not has(c_out, "^covered:") and has(c_out, "^not covered"),
                    "want not covered")
         expect("coverage", c_status == (1 if failed else 0)
-               and has(c_out, f"records {failed} failed unit") == bool(failed),
+               and (ends(c_out, f"^FAIL: {quoted} records {failed} failed unit")
+                    if failed else not has(c_out, "failed unit")),
                f"want {failed} failed unit(s), exit status {1 if failed else 0}")
         expect("coverage", not has(c_out, "^FAIL: .*:[0-9]+: "), "names a malformed line")
         if unfinished:
