@@ -15,7 +15,9 @@
 #   stdout=FILE     standard output goes to FILE (/dev/full, say)
 #   fresh=FILE      FILE is removed before COMMAND runs
 # A command expected to fail is asked for its verdict line with last= (or
-# last_err=).  Whatever the checks, a crash is never the
+# last_err=): a run that wants a status other than 0 and neither is
+# refused, so that no test passes on a failure it never looked at.
+# Whatever the checks, a crash is never the
 # answer wanted: a Python traceback, a sanitizer's report, death by a
 # signal (status 129 and above, unless that status is the one asked for)
 # or a command that could not be run (126, 127) fails the run, so that a
@@ -37,6 +39,10 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do
   shift
 done
 [ $# -ge 2 ] || { echo "usage: expect_run.sh [CHECK...] -- COMMAND..." >&2; exit 2; }
+if [ "$want_status" != 0 ] && [ -z "$last$last_err" ]; then
+  echo "expect_run: status=$want_status with no last= nor last_err=: a failure is asked for its own verdict line" >&2
+  exit 2
+fi
 shift
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
