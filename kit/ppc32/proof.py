@@ -40,6 +40,11 @@ PLT_BASE = 0x0F000000
 STACK_LOW, STACK_HIGH = 0x70000000, 0x7F000000
 FRAME_LIMIT = 0x10000
 MAX_VISITS = 64  # visits of one instruction on one path before it is a loop
+# Paths followed, and instructions over all of them: a module with more
+# (branches upon branches, each way possible) is not proved.  ldexpf's
+# modules have five to seven paths.
+MAX_PATHS = 128
+MAX_STEPS = 20000
 # The sections the loader fills and nothing writes after: the address table
 # of position-independent code.
 LOADER_TABLES = (".got2",)
@@ -353,6 +358,8 @@ class Prover:
         self.findings = {}  # prop -> Finding (the first counterexample)
         self.cannot = []  # lines
         self.paths = 0
+        self.steps = self.forks = 0
+        self.exhausted = False
         self.ctx = PathContext(self)
         self.machine = sem.Machine(self.ctx)
         self.path = None
@@ -647,7 +654,8 @@ class Prover:
             except _PathEnds:
                 return
             except CannotModel as why:
-                self.cannot.append(self.cannot_line(path, str(why)))
+                if not (self.exhausted and self.cannot and "more paths" in self.cannot[-1]):
+                    self.cannot.append(self.cannot_line(path, str(why)))
                 return
             if nxt is None:
                 return
@@ -667,7 +675,10 @@ class Prover:
                     path.trace.append(f"{where} {how}")
                     path.pc = pc
                     continue
+                self.forks += 1
                 for cond, pc, how in feasible:
+                    if self.exhausted:
+                        return
                     other = path.fork()
                     other.trace.append(f"{where} {how}")
                     other.pc = pc
@@ -703,6 +714,11 @@ class Prover:
 
     def step(self, path):
         pc = path.pc
+        self.steps += 1
+        if self.steps > MAX_STEPS or self.forks >= MAX_PATHS:
+            self.exhausted = True
+            raise CannotModel(f"more paths than the proof follows ({MAX_PATHS} paths, "
+                              f"{MAX_STEPS} instructions over all of them)")
         if isinstance(pc, tuple):  # the taken side of a conditional bclr/bcctr
             path.pc = path.branch_pc
             return self.indirect(pc[1], pc[2])
