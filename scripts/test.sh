@@ -49,11 +49,14 @@ if [[ $all_cores == yes ]]; then
 print(*PPC32_CORES, *PPC32_QEMU_NAMES)')
 fi
 
-run_preset() {  # run_preset <preset> [ctest options...]
-  echo "== $1${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs" >/dev/null
-  ctest --preset "$1" -j "$jobs" "${@:2}"
+run_preset() {  # run_preset <preset> [-D<variable>=<value>...] [ctest options...]
+  local preset=$1 configure=()
+  shift
+  while [[ ${1-} == -D* ]]; do configure+=("$1"); shift; done
+  echo "== $preset${QEMU_CPU:+ (QEMU_CPU=$QEMU_CPU)}"
+  cmake --preset "$preset" "${configure[@]}" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" >/dev/null
+  ctest --preset "$preset" -j "$jobs" "$@"
 }
 
 # Tests are selected by their labels (cmake/TestLabels.cmake).  The kit's
@@ -63,6 +66,11 @@ run_preset() {  # run_preset <preset> [ctest options...]
 # kit, run the module of no build: on PowerPC they run in the first run of
 # GCC's build only.
 kit='^kit$'
+# The builds whose runs leave them out (against another layer, Clang's)
+# do not build those of them that make programs of their own: the faulty
+# engines, the fixture modules, the fixture layers' checks
+# (LDEXPF_KIT_CHECKS, tests/CMakeLists.txt).
+no_kit=-DLDEXPF_KIT_CHECKS=OFF
 
 # Every label the runs below leave tests out by must select some test of
 # the build it is used on: an exclusion by a label that selects nothing (a
@@ -94,7 +102,7 @@ run_preset host
 # layer: the same bytes the first host run checked.
 echo "== host with the platform layer tests/fixtures/platforms"
 fixture=$PWD/build/host/tests/fixtures/platforms
-cmake --preset host -B build/foreign \
+cmake --preset host -B build/foreign "$no_kit" \
   "-DLDEXPF_PLATFORM=$fixture/scalbnf.o;$fixture/errno.o" >/dev/null
 cmake --build build/foreign -j "$jobs" >/dev/null
 selects_tests host -L '^checks:other_compilers$'
@@ -104,7 +112,7 @@ LDEXPF_SWEEP_STRIDE=127 ctest --test-dir build/foreign -j "$jobs" \
 build/foreign/tools/full_sweep --stride 32771 --beyond 4 --threads "$jobs"
 # Clang's builds run what judges the module and the layer; the kit's own
 # checks run in GCC's builds.
-run_preset host-clang -LE "$kit"
+run_preset host-clang "$no_kit" -LE "$kit"
 # Cross-built, every test run on the target under qemu's user-mode
 # emulation: 32-bit big-endian PowerPC (the delivery target) first, under
 # the first core; the same build's suite then runs under each other core.
@@ -179,7 +187,7 @@ for given in "$own_size ${cores[0]} ^(kit|platform)$" \
 done
 cmake --preset powerpc >/dev/null
 cmake --build --preset powerpc -j "$jobs" >/dev/null
-run_preset powerpc-clang -LE "$kit"
+run_preset powerpc-clang "$no_kit" -LE "$kit"
 for target in "${targets[@]:1}"; do
   run_preset "$target"
 done
