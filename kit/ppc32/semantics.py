@@ -1167,9 +1167,8 @@ class Machine:
                               "not fix, whose rounding the proof does not model")
         frd = _field(w, 21, 5)
         snan = z3.Or(*(is_snan64(v) for v in operands))
-        first_nan = operands[-1] if len(operands) > 1 else operands[0]
-        if len(operands) > 1:
-            first_nan = z3.If(is_nan64(a), a, b)
+        # The NaN returned: frA's if it is one, else frB's (frC's for fmul).
+        first_nan = z3.If(is_nan64(a), a, b) if len(operands) > 1 else a
         nan_result = first_nan | bv(1 << 51, 64)
         if single:
             nan_result = nan_result & bv(~((1 << 29) - 1), 64)
@@ -1201,11 +1200,10 @@ class Machine:
             else:
                 idi = z3.And(z3.Not(any_nan), is_inf64(a), is_inf64(b))
                 zdz = z3.And(z3.Not(any_nan), is_zero64(a), is_zero64(b))
-                zx = z3.And(z3.Not(any_nan), is_inf64(a), is_zero64(b))
                 raised.update({VXIDI: idi, VXZDZ: zdz})
+                # inf / 0 is an exact infinity (no ZX), 0 / inf a zero.
                 result = z3.If(any_nan, nan_result, z3.If(z3.Or(idi, zdz), bv(DEFAULT_NAN, 64),
-                         z3.If(z3.Or(is_inf64(a), zx), s_ | inf, s_)))
-                del zx  # inf / 0 is an exact infinity, no ZX
+                         z3.If(is_inf64(a), s_ | inf, s_)))
         fpscr = raise_exceptions(s.fpscr, raised)
         cls = z3.If(is_nan64(result), bv(FPRF_OF["qnan"], 5),
               z3.If(is_inf64(result), z3.If(sign(result) == 1, bv(FPRF_OF["-inf"], 5),

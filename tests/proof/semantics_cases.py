@@ -33,6 +33,7 @@ SEED = 20261226
 CASES = 8  # per instruction form
 SCRATCH = 80  # offset of the scratch bytes in a block; r4 points here for memory forms
 BLOCK = 184
+ARITHMETIC = ("fadd", "fadds", "fsub", "fsubs", "fmul", "fmuls", "fdiv", "fdivs", "frsp")
 
 
 def d_form(op, rt, ra, imm):
@@ -202,6 +203,9 @@ def blocks(rng):
                 case["f"][1] = case["f"][0]
             elif pick == 1:  # zeros of either sign
                 case["f"][0], case["f"][1] = rng.choice((0, 1 << 63)), rng.choice((0, 1 << 63))
+            if name in ARITHMETIC and rng.randrange(2):  # NaNs, infinities, zeros
+                for i in range(3):
+                    case["f"][i] = double_of_single(rng.choice(SPECIAL_SINGLES[:8]))
             if name == "mtfsf":  # its frB's word written: no enable bit, nor NI
                 case["f"][1] &= ~sem.mask(sem.VE, sem.OE, sem.UE, sem.ZE, sem.XE, sem.NI, 20)
             if name.startswith("divw") and rng.randrange(2):
@@ -291,12 +295,33 @@ class Concrete:
         pass
 
 
+class Unknown(Concrete):
+    """A path that fixes no operand: the semantics' rules for NaNs,
+    infinities and zeros, which the proof uses where x or r is one."""
+
+    def value(self, term):
+        return None
+
+
 class Word:
     def __init__(self, word):
         self.word = word
 
 
-def expected(case, word, kind, address):
+def special_operands(name, case):
+    """Whether an arithmetic case's operands are all NaNs, infinities or
+    zeros, or one is a NaN: those the semantics also compute without
+    knowing them."""
+    if name not in ARITHMETIC:
+        return False
+    f = case["f"]
+    used = [f[0]] if name == "frsp" else [f[0], f[2] if name.startswith("fmul") else f[1]]
+    kinds = [(v >> 52) & 0x7FF == 0x7FF or v & ((1 << 63) - 1) == 0 for v in used]
+    nan = [(v >> 52) & 0x7FF == 0x7FF and v & ((1 << 52) - 1) for v in used]
+    return all(kinds) or any(nan)
+
+
+def expected(case, word, kind, address, ctx=None):
     """The state after, as the semantics give it: {field: value or None}."""
     s = sem.State()
     s.gpr = [z3.BitVec(f"g{i}", 32) for i in range(32)]
@@ -314,7 +339,7 @@ def expected(case, word, kind, address):
     s.fpscr = sem.bv(case["fpscr"])
     base = address + SCRATCH - 8
     s.mem = sem.Memory(Places({base + i: b for i, b in enumerate(case["scratch"])}))
-    out = sem.Machine(Concrete()).execute(s, Word(word), 0x1000)
+    out = sem.Machine(ctx or Concrete()).execute(s, Word(word), 0x1000)
     if kind == "branch":
         s.gpr[8] = z3.If(out.condition, sem.bv(0), sem.bv(1))
     fields = {"r4": s.gpr[4], "r5": s.gpr[5], "r6": s.gpr[6], "r7": s.gpr[7], "r8": s.gpr[8],
@@ -369,7 +394,7 @@ def check(stream):
         if len(parts) < 3 or parts[0] != "case":
             continue
         seen[int(parts[1])] = (int(parts[2], 16), [int(w, 16) for w in parts[3:]])
-    mismatches = compared = 0
+    mismatches = compared = specials = 0
     for k, (index, case) in enumerate(cases):
         name, kind, word = found[index]
         if k not in seen or len(seen[k][1]) != BLOCK // 4:
@@ -378,6 +403,15 @@ def check(stream):
             continue
         address, words = seen[k]
         want, got = expected(case, word, kind, address), observed(words, address)
+        if special_operands(name, case):  # and by the rules for special operands
+            rules = expected(case, word, kind, address, Unknown())
+            for key in ("f4", "fpscr"):
+                if rules[key] is not None and rules[key] != want[key]:
+                    mismatches += 1
+                    print(f"FAIL: case {k}: {name} (0x{word:08x}) {key}: the rules for "
+                          f"special operands 0x{rules[key]:x}, the exact arithmetic "
+                          f"0x{want[key]:x}; inputs {case}")
+            specials += 1
         unmodelled = QEMU_UNMODELLED | (QEMU_COMPARISONS if name.startswith("fcmp") else 0) \
             | (QEMU_SINGLES if name in SINGLE_RESULTS else 0)
         for key in ("fpscr",):
@@ -396,7 +430,8 @@ def check(stream):
         print(f"{mismatches} mismatch(es) in {len(cases)} cases of {len(found)} forms")
         return 1
     print(f"semantics agree: {len(cases)} cases of {len(found)} instruction forms, "
-          f"{compared} values compared")
+          f"{compared} values compared, {specials} of them by the rules for NaNs, "
+          "infinities and zeros too")
     return 0
 
 
