@@ -152,9 +152,12 @@ def build_tests(build, ctest):
                       + (run.stderr.strip().splitlines() or ["no output"])[0]) from None
     tests = {}
     for test in listing.get("tests", []):
-        found = {"labels": [], "timeout": 0, "command": test.get("command", [])}
+        found = {"labels": [], "timeout": 0, "command": test.get("command", []),
+                 "environment": []}
         for prop in test.get("properties", []):
-            if prop.get("name") == "LABELS":
+            if prop.get("name") == "ENVIRONMENT":
+                found["environment"] = list(prop["value"])
+            elif prop.get("name") == "LABELS":
                 found["labels"] = sorted(prop["value"])
             elif prop.get("name") == "TIMEOUT":
                 found["timeout"] = prop["value"]
@@ -162,6 +165,36 @@ def build_tests(build, ctest):
                 found["disabled"] = True
         tests[test["name"]] = found
     return tests
+
+
+# The sweeps whose results are the evidence, and the unit of their stride.
+SWEEPS = {"sweep_test": "block of x for each of its eight exponents",
+          "protocol_sweep_slice": "block of x in each unit of its sweeps",
+          "full_sweep_slice": "block of x in each of its units, an exponent "
+                              "in a rounding mode"}
+
+
+def sweep_strides(tests):
+    """[[name, stride], ...] of the build's evidential sweeps, as their
+    tests run them: the --stride of a slice's command; for sweep_test,
+    LDEXPF_SWEEP_STRIDE, as the test's environment sets it or else the run's
+    (a ctest preset's), 1 (every block) when neither does."""
+    strides = []
+    for name in sorted(SWEEPS):
+        test = tests.get(name)
+        if test is None:
+            continue
+        stride = "1"
+        command = test["command"]
+        if "--stride" in command[:-1]:
+            stride = command[command.index("--stride") + 1]
+        else:
+            stride = os.environ.get("LDEXPF_SWEEP_STRIDE", "") or "1"
+            for setting in test.get("environment", []):
+                if setting.startswith("LDEXPF_SWEEP_STRIDE="):
+                    stride = setting.split("=", 1)[1]
+        strides.append([name, int(stride) if stride.isdigit() else stride])
+    return strides
 
 
 def built_here(path):
@@ -376,8 +409,10 @@ def context(build, manifest=None, selection=""):
         if summary:
             records.append(summary)
     tests = build_tests(build, values.get("CMAKE_CTEST_COMMAND", "ctest"))
+    strides = sweep_strides(tests)
     for test in tests.values():
         del test["command"]
+        del test["environment"]
     return {
         "date": datetime.datetime.now(datetime.timezone.utc).strftime(
             "%Y-%m-%dT%H:%M:%SZ"),
@@ -399,6 +434,7 @@ def context(build, manifest=None, selection=""):
                    "sweep stride": values.get("LDEXPF_CROSS_SWEEP_STRIDE", "")
                                    if values.get("LDEXPF_QEMU") else ""},
         "tests": tests,
+        "sweep strides": strides,
         "selection": selection,
         "manifest": read_manifest(manifest) if manifest else [],
         "tools": tools,
@@ -756,6 +792,14 @@ def write(ctx, tests):
     return "\n".join(lines), j["verdict"]
 
 
+def ordinal(k):
+    """127th, 4099th, 1021st, 32771st, 2nd, 3rd."""
+    k = int(k)
+    if k % 100 in (11, 12, 13):
+        return f"{k}th"
+    return f"{k}{ {1: 'st', 2: 'nd', 3: 'rd'}.get(k % 10, 'th')}"
+
+
 def limits(ctx, tests, labels):
     """What the evidence of this build does not cover, and what it assumes."""
     target = ctx["target"]
@@ -771,11 +815,24 @@ def limits(ctx, tests, labels):
                      + (f", core `{target['run core']}`" if target["run core"] else "")
                      + "), a model of the core, not the silicon; the boards "
                      "are qemu-system-ppc's models too.")
-        if target.get("sweep stride"):
-            found.append(f"`sweep_test` under emulation keeps every "
-                         f"{target['sweep stride']}th block of x "
-                         "(LDEXPF_CROSS_SWEEP_STRIDE) and the ends of every "
-                         "class: not every pattern.")
+    if "sweep strides" in ctx:
+        for name, stride in ctx["sweep strides"]:
+            if name not in tests:
+                continue
+            if stride == 1:
+                found.append(f"`{name}` runs every {SWEEPS[name]}, at no "
+                             "stride.")
+            else:
+                found.append(f"`{name}` runs every {ordinal(stride)} "
+                             f"{SWEEPS[name]}"
+                             + (" and the ends of every class"
+                                if name == "sweep_test" else "")
+                             + f" (stride {stride}): not every pattern.")
+    elif target["emulator"] and target.get("sweep stride"):
+        found.append(f"`sweep_test` under emulation keeps every "
+                     f"{ordinal(target['sweep stride'])} block of x "
+                     "(LDEXPF_CROSS_SWEEP_STRIDE) and the ends of every "
+                     "class: not every pattern.")
     strided = [r["record"] for r in ctx["records"]
                if any(u[0] != 1 for u in r["units by stride"])]
     if strided:

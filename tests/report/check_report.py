@@ -127,6 +127,15 @@ def main(argv):
     for record in ctx["records"]:
         check(any(l.startswith(f"| `verification/{record['record']}` |") for l in first),
               f"the record {record['record']}, which covers the module's code, is listed")
+    # What the evidence does not cover names every sweep's stride as the
+    # build runs it.
+    check(len(ctx["sweep strides"]) > 0, "the context names the sweeps' strides "
+          f"({ctx['sweep strides']})")
+    for name, stride in ctx["sweep strides"]:
+        said = "at no stride." if stride == 1 else f"(stride {stride}): not every pattern."
+        check(any(l.startswith(f"- `{name}` runs every ") and l.endswith(said)
+                  for l in first),
+              f"what the evidence does not cover names {name}'s stride, {stride}")
 
     # One thing changed at a time: the results (or the context), what the
     # top line must say, and the verdict's exit status.
