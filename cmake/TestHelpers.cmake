@@ -22,6 +22,19 @@ function(ldexpf_split_case case name_var checks_var rest_var)
     list(POP_FRONT case check)
     list(APPEND checks "${check}")
   endwhile()
+  # A case that wants a failure asks for the verdict line it must end with,
+  # as kit/run/expect_run.sh would refuse it at run time: said here, the
+  # table stops configure at the row that lacks it.
+  set(failing "${checks}")
+  list(FILTER failing INCLUDE REGEX "^status=")
+  list(FILTER failing EXCLUDE REGEX "^status=0$")
+  set(verdict "${checks}")
+  list(FILTER verdict INCLUDE REGEX "^last(_err)?=.")
+  if(failing AND NOT verdict)
+    message(FATAL_ERROR "the case ${name} wants ${failing} and asks for no "
+                        "last line (last= or last_err=): a failure is asked "
+                        "for its own verdict line")
+  endif()
   set(${name_var} "${name}" PARENT_SCOPE)
   set(${checks_var} "${checks}" PARENT_SCOPE)
   set(${rest_var} "${case}" PARENT_SCOPE)
