@@ -12,7 +12,7 @@ sweep, its distinct units whole (stride 1) or strided, each unit's worst
 line standing, the calls and the mismatches, and the module file the runs
 named.  When none covers it, one line says so and how to make a record.
 Exit status 1 when a record cannot be trusted (a line that does not parse,
-named by file and line), when a covering record holds a failed unit, or
+named by file and line, or a record cut within its first line), when a covering record holds a failed unit, or
 when a record named by --expect (its file name) does not cover the module;
 2 for a module whose code identity cannot be taken."""
 
@@ -47,6 +47,12 @@ def covering(record_path, code):
         more = len(r.problems) - 1
         raise records.Error(r.describe(r.problems[0])
                            + (f" (and {more} more problem(s))" if more else ""))
+    if r.first_line_cut:
+        # Sound, but a run stopped while writing its first line: the run
+        # it was for recorded nothing, so it verifies nothing.
+        raise records.Error(r.describe((1, "cut within its first line, left "
+                                           "by a run that stopped while "
+                                           "writing it: it holds no unit")))
     worst = records.worst_units(r, code)
     if not worst:
         return None

@@ -253,9 +253,25 @@ void parse(Reading& r, const std::string& data) {
     lines.pop_back();
   }
   const Kind other = r.kind == Kind::full ? Kind::protocol : Kind::full;
+  // No newline at all: the start of a first line, which the run that
+  // wrote it did not finish.  Its own header's start holds no unit and
+  // is no fault; the start of the other kind's header, or of anything
+  // else, is not this kind's record.
+  const auto starts_header = [&](Kind k) {
+    return data.size() <= header(k).size() &&
+           header(k).compare(0, data.size(), data) == 0;
+  };
+  if (lines.empty() && starts_header(r.kind)) {
+    r.first_line_cut = true;
+    r.unfinished = 0;
+    return;
+  }
   if (lines.empty() || lines[0] != header(r.kind)) {
     std::string what;
-    if (lines.empty())
+    if (lines.empty() && starts_header(other))
+      what = std::string("a ") + name(other) + " record cut within its first "
+             "line, not a " + name(r.kind) + " record";
+    else if (lines.empty())
       what = "its first line is unfinished: not a record";
     else if (!lines[0].empty() && lines[0].back() == '\r')
       what = "ends in a carriage return (a CRLF line end)";
@@ -535,7 +551,8 @@ bool Writer::open(const std::string& path, Kind kind, Reading& reading) {
                 " more problem(s))";
     return false;
   }
-  fresh_ = reading.fresh;
+  fresh_ = reading.fresh || reading.first_line_cut;
+  restart_ = reading.first_line_cut;
   unfinished_ = reading.unfinished;
   return true;
 }
@@ -565,6 +582,14 @@ bool Writer::write_line(const std::string& line) {
 }
 
 bool Writer::run_started(const std::string& what) {
+  // The part of a first line a stopped run left is cut off, and the line
+  // written whole in its place: should that write fail, the record is
+  // left empty, which holds no unit either.
+  if (restart_) {
+    if (::ftruncate(fd_, 0) != 0)
+      return fail("cannot cut off its unfinished first line", errno);
+    restart_ = false;
+  }
   std::string text;
   if (fresh_) text += header(kind_) + "\n";
   // A line an earlier run left unfinished is ended and marked, so that

@@ -18,6 +18,11 @@
 // malformed, named by its file and line: a reader refuses what it cannot
 // parse rather than guess.  A unit is credited to the run line it follows.
 // A last line without its newline is unfinished: named, never counted.
+// A record that holds nothing but the start of its first line (no
+// newline), the part of its header a run wrote before it stopped, holds no
+// unit: every reader names it as cut within its first line, none passes
+// it, and a resume by its own tool starts it afresh.  The start of the
+// other kind's first line, or of anything else, is not a record.
 //
 // Runs ran against the same bytes when they name the same code identity
 // (the module without its identification and debug sections,
@@ -86,6 +91,8 @@ struct Reading {
   std::string path;
   Kind kind = Kind::full;
   bool fresh = false;  // no such file, or an empty one
+  // Nothing but the start of this kind's first line, without its newline.
+  bool first_line_cut = false;
   std::vector<Problem> problems;  // the record cannot be trusted if any
   std::size_t unfinished = 0;     // line number of an unfinished last line
   std::vector<std::size_t> cut;   // lines a resume marked as cut short
@@ -127,9 +134,12 @@ class Writer {
 
   // Opens the record for a run of kind `kind`, creating it, and reads it:
   // `reading` is what it holds.  Refuses (false) a path that is not a
-  // regular file and a record that is not sound or of the other kind.
+  // regular file and a record that is not sound or of the other kind.  A
+  // record cut within its first line is taken as fresh: run_started
+  // writes it anew.
   bool open(const std::string& path, Kind kind, Reading& reading);
-  // Writes the first line to a fresh record, the mark after a line left
+  // Writes the first line to a fresh record (in place of the part of it a
+  // record cut within its first line holds), the mark after a line left
   // unfinished, then the run line; `what` is "<T> threads, <U> units...".
   bool run_started(const std::string& what);
   // A unit line: `fields` are its columns before cases, stride last.
@@ -148,7 +158,7 @@ class Writer {
   int fd_ = -1;
   std::string path_, error_;
   Kind kind_ = Kind::full;
-  bool fresh_ = false;
+  bool fresh_ = false, restart_ = false;
   std::size_t unfinished_ = 0;
 };
 

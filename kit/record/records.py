@@ -235,6 +235,8 @@ class Reading:
     def __init__(self, path, kind):
         self.path, self.kind = path, kind
         self.fresh, self.unfinished, self.size = False, 0, 0
+        # Nothing but the start of this kind's first line, no newline.
+        self.first_line_cut = False
         self.problems, self.cut, self.runs, self.units = [], [], [], []
 
     def sound(self):
@@ -246,8 +248,16 @@ class Reading:
             f"{self.path}:{line}: {what}"
 
 
+def _starts_header(kind, data):
+    """Whether data, holding no newline, is the start of kind's first line."""
+    return bool(data) and HEADERS[kind].encode().startswith(data)
+
+
 def kind_of(path):
-    """The kind a record's first line names, or None."""
+    """The kind a record's first line names, or None.  A record cut within
+    its first line is of the kind whose first line it starts (of the
+    first of KINDS when it starts both, a byte or two: it holds no unit
+    either way)."""
     try:
         with open(path, "rb") as f:
             first = f.readline()
@@ -256,6 +266,8 @@ def kind_of(path):
     for kind in KINDS:
         # A first line of CRLF's is still of its kind, and faulted as CRLF.
         if first in ((HEADERS[kind] + end).encode() for end in ("\n", "\r\n")):
+            return kind
+        if not first.endswith(b"\n") and _starts_header(kind, first):
             return kind
     return None
 
@@ -307,8 +319,18 @@ def _parse(r, data):
         lines.pop()
     lines = [l.decode("utf-8", "replace") for l in lines]
     other = "protocol_sweep" if r.kind == "full_sweep" else "full_sweep"
+    # No newline at all: the start of a first line the run that wrote it
+    # did not finish.  Its own header's start holds no unit and is no
+    # fault; the start of the other kind's header, or of anything else, is
+    # not this kind's record.
+    if not lines and _starts_header(r.kind, data):
+        r.first_line_cut, r.unfinished = True, 0
+        return
     if not lines or lines[0] != HEADERS[r.kind]:
-        if not lines:
+        if not lines and _starts_header(other, data):
+            what = (f"a {other} record cut within its first line, not a "
+                    f"{r.kind} record")
+        elif not lines:
             what = "its first line is unfinished: not a record"
         elif lines[0].endswith("\r"):
             what = "ends in a carriage return (a CRLF line end)"

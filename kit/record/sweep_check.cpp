@@ -58,13 +58,21 @@ int judge(record::Kind kind, const char* tool,
   std::vector<std::set<std::string>> module_files;
   std::vector<std::vector<Seen>> seen(domain.size());
   std::size_t lines = 0, outside = 0;
-  bool malformed = false;
+  bool malformed = false, first_line_cut = false;
   for (const record::Reading& r : records) {
     for (const record::Problem& p : r.problems) {
       std::printf("malformed: %s\n", r.describe(p).c_str());
       malformed = true;
     }
     if (r.fresh) std::printf("empty: %s holds no unit\n", r.path.c_str());
+    // A run stopped while writing the record's first line: whatever the
+    // other records hold, the run this one was for recorded nothing.
+    if (r.first_line_cut) {
+      std::printf("cut within its first line: %s:1, left by a run that "
+                  "stopped while writing it: it holds no unit\n",
+                  r.path.c_str());
+      first_line_cut = true;
+    }
     if (r.unfinished)
       std::printf("unfinished: %s:%zu, left by a run that stopped, counts "
                   "for nothing\n", r.path.c_str(), r.unfinished);
@@ -179,6 +187,7 @@ int judge(record::Kind kind, const char* tool,
   if (passed != domain.size()) why += "; not every unit passed";
   if (mixed) why += "; the records name other bytes too";
   if (malformed) why += "; the records hold malformed lines";
+  if (first_line_cut) why += "; a record is cut within its first line";
   if (why.empty())
     std::printf("check: every unit passed, under one module and one "
                 "platform\n");

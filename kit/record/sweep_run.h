@@ -161,6 +161,10 @@ inline std::set<std::string> resumed(
       first_failed = o.worst;
     }
   }
+  if (r.first_line_cut)
+    std::printf("%s: %s:1 is cut within its first line, left by a run that "
+                "stopped while writing it: it holds no unit; starting it "
+                "afresh\n", tool, r.path.c_str());
   if (r.unfinished)
     std::printf("%s: %s:%zu is unfinished, left by a run that stopped: it "
                 "counts for nothing\n", tool, r.path.c_str(), r.unfinished);

@@ -55,6 +55,12 @@ def edit(lines, ends, op, other):
             field = fields[k - 1]
             last = "\t".join(fields[:k - 1] + [field[:max(1, len(field) // 2)]])
         return lines[:-1] + [last], False
+    if what == "first":
+        # What a run that stopped while writing the first line leaves: its
+        # first K bytes (half of it, or all but its newline), no newline.
+        first = lines[0]
+        k = {"half": len(first) // 2, "all": len(first)}.get(arg)
+        return [first[:int(arg) if k is None else k]], False
     if what == "glue":
         assert not ends
         return lines[:-1] + [lines[-1] + lines[1]], True
@@ -186,6 +192,52 @@ def main(argv):
         expect("coverage", c_status == 0 and has(
             c_out, f"^covered: {quoted}: {NAMES[other_kind]}, "),
             f"want it covered as a {NAMES[other_kind]} record")
+    elif word == "first_line_cut":
+        # Nothing but the start of the tool's own first line: no unit, no
+        # fault, verified by no reader; the resume writes the record anew.
+        cut = f"{quoted}:1, left by a run that stopped while writing it: it holds no unit$"
+        expect("check", status == 1 and not has(out, "^malformed:")
+               and has(out, f"^cut within its first line: {cut}")
+               and has(out, "^check: 0 passed .*, 0 failed,")
+               and ends(out, "^check: NOT verified.*; a record is cut within its first line$"),
+               f"want exit status 1, 'cut within its first line: {case}:1', "
+               "0 passed and NOT verified")
+        expect("resume", r_status == 0 and has(
+            r_out, f": {re.escape(copy)}:1 is cut within its first line, left by a "
+            "run that stopped while writing it: it holds no unit; starting it afresh$")
+            and has(r_out, f"^[a-z ]+: 0 unit\\(s\\) already passed in {re.escape(copy)} skipped"),
+            f"want exit status 0 and '{copy}:1 is cut within its first line ... "
+            "starting it afresh'")
+        header = fresh[kind][0]
+        expect("resume", after is not None
+               and after.startswith((header + "\n# run started ").encode()),
+               "want the record written anew: its first line whole, then the run line")
+        again = run(tool + ["--check", copy] + domain)
+        print(f"--- check after the resume: exit status {again[0]}\n{again[1]}", end="")
+        expect("check after the resume", again[0] == 0 and not has(again[1], "^cut within")
+               and ends(again[1], "^check: every unit passed, under one module and one platform$"),
+               "want every unit passed, exit status 0")
+        expect("coverage", c_status == 1 and has(
+            c_out, f"^FAIL: {quoted}:1: cut within its first line, left by a run that "
+            "stopped while writing it: it holds no unit$")
+            and not has(c_out, "^covered:") and ends(c_out, "^not covered: "),
+            f"want exit status 1, 'FAIL: {case}:1: cut within its first line' "
+            "and not covered")
+    elif word == "foreign_cut":
+        # The start of the other kind's first line: the tool refuses it as
+        # not its own; the coverage reader reads it as what it is, a record
+        # cut within its first line.
+        expect("check", status == 1 and has(out, f"^malformed: {quoted}:1: {rest}")
+               and ends(out, "^check: NOT verified"),
+               f"want exit status 1, 'malformed: {case}:1: {rest}' and NOT verified")
+        expect("resume", r_status == 2 and ends(r_err, f"^{prefix}: {re.escape(copy)}:1: {rest}"),
+               f"want exit status 2 and '{prefix}: {copy}:1: {rest}'")
+        expect("resume", after == before, "the refused record was changed")
+        expect("coverage", c_status == 1 and has(
+            c_out, f"^FAIL: {quoted}:1: cut within its first line")
+            and ends(c_out, "^not covered: "),
+            f"want exit status 1, 'FAIL: {case}:1: cut within its first line' "
+            "and not covered")
     elif word == "malformed":
         line, _, text = rest.partition(" ")
         expect("check", status == 1 and has(out, f"^malformed: {quoted}:{line}: {text}")
