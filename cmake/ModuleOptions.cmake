@@ -42,9 +42,10 @@ function(ldexpf_module_options var compiler abi)
   if(NOT compiler STREQUAL "Clang")
     # Constants in plain read-only data: a mergeable constant section would
     # keep a local label symbol for every constant in the symbol table.
-    # (clang has no such option: its constants go to .rodata.cst4 and
-    # .rodata.cst16, with .LCPI labels on x86-64, which the object checks
-    # allow for clang's module alone.)
+    # (clang has no such option.  On 32-bit PowerPC the source makes its
+    # two constants one object of .rodata; on x86-64 they go to
+    # .rodata.cst4 and .rodata.cst16, with .LCPI labels, which the object
+    # checks allow for clang's module alone.)
     list(APPEND options -fno-merge-constants)
     # Global CSE (with its load motion) and CSE across jumps would carry the
     # constants and the PIC table's address from the argument's screen over
