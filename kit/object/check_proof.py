@@ -16,6 +16,8 @@ and exit status 1."""
 import sys
 import time
 
+import z3
+
 from elf.code_identity import code_identity
 from elf.files import Problem, elf_of, read_file
 from ppc32 import proof
@@ -60,6 +62,12 @@ def main(argv):
         verdict, _ = proof.prove(module, layout_sections)
     except proof.Refused as why:
         print(f"cannot prove: {path} (sha256 {proof.sha256_of(path)}): {why}")
+        return 1
+    except (ArithmeticError, LookupError, TypeError, ValueError, z3.Z3Exception) as error:
+        # Bytes the proof did not expect (a relocation past its section's
+        # end, a word at no instruction's place): no verdict, said so.
+        print(f"cannot prove: {path} (sha256 {proof.sha256_of(path)}): the proof "
+              f"stopped on what it did not expect ({type(error).__name__}: {error})")
         return 1
     seconds = time.monotonic() - start
     failed = {f.prop: f for f in verdict.findings}

@@ -691,7 +691,7 @@ class Prover:
 
     def cannot_line(self, path, why):
         loc = self.lay.section_of(path.pc)
-        text = "?"
+        text = "no instruction"
         if loc is not None and loc[0] in self.lay.executable:
             insn = self.m.decode(loc[0], loc[1])
             text = insn.text()
@@ -700,7 +700,7 @@ class Prover:
     def fetch(self, pc):
         loc = self.lay.section_of(pc)
         if loc is None or loc[0] not in self.lay.executable:
-            raise CannotModel(f"a branch to 0x{pc:x}, outside the module's code")
+            raise CannotModel(f"0x{pc:x} is outside the module's code")
         section, offset = loc
         original = self.m.sections[section]
         patched = self.lay.data[section]
