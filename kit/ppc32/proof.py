@@ -61,7 +61,8 @@ PROPERTIES = (
     ("call", "a finite non-zero x makes exactly one call _scalbnf(x, n), x's "
              "bits and n unchanged, before any other call"),
     ("errno", "__errno is called and ERANGE stored through its address "
-              "exactly when r is an infinity, a zero or a NaN"),
+              "exactly when r is an infinity, a zero or a NaN, the error number "
+              "never read"),
     ("store", "nothing else is stored outside the routine's own frame"),
     ("result", "r is returned bit for bit"),
     ("fpscr", "the FPSCR is changed only by invalid for a signalling NaN"),
@@ -243,6 +244,9 @@ class PathContext:
 
     def stored(self, address, size, value, new_sp=None):
         self.p.check_store(address, size, new_sp)
+
+    def loaded(self, address, size):
+        self.p.check_load(address, size)
 
 
 class Path:
@@ -487,6 +491,23 @@ class Prover:
             self.violated("store", z3.Not(allowed),
                           f"a store of {size} byte(s) at {self.here()} outside the frame "
                           "and the error number")
+            raise _PathEnds()
+
+    def check_load(self, address, size):
+        """The error number is only ever written: a load that may read a
+        byte of a word __errno returned is a fault of the routine."""
+        if not self.path.errno_addresses:
+            return
+        split = self.places.split(address)
+        if split is not None and (split[0] is None or split[0] == "sp") and \
+                (split[0] is None and self.places._image(split[1])
+                 or split[0] == "sp" and -2 * FRAME_LIMIT <= split[1] < 8 - size):
+            return  # the image or the stack in use: never the error number
+        end = address + size
+        overlaps = z3.Or(*(z3.And(z3.ULT(address, e + 4), z3.UGT(end, e))
+                           for e in self.path.errno_addresses))
+        if not self.violated("errno", overlaps,
+                             f"a load at {self.here()} that reads the error number"):
             raise _PathEnds()
 
     def here(self):

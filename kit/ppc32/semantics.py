@@ -502,7 +502,7 @@ class Machine:
     the path's solver knows: ctx.value(term) gives the one value a term can
     take on the path, or None; ctx.possible(condition) whether it can hold.
     Stores are reported to ctx.stored(address, size, value) before they
-    change memory."""
+    change memory, loads to ctx.loaded(address, size)."""
 
     def __init__(self, ctx):
         self.ctx = ctx
@@ -711,6 +711,7 @@ class Machine:
         rd = _field(w, 21, 5)
         if update and ra == rd:
             raise CannotModel("an invalid form: a load with update into its base")
+        self.ctx.loaded(ea, size)
         v = s.load(ea, size)
         if size < 4:
             v = z3.SignExt(32 - 8 * size, v) if signed else z3.ZeroExt(32 - 8 * size, v)
@@ -783,6 +784,7 @@ class Machine:
         if ra >= rd and ra != 0:
             raise CannotModel("an invalid form: lmw over its own base")
         for k, r in enumerate(range(rd, 32)):
+            self.ctx.loaded(ea + 4 * k, 4)
             s.gpr[r] = s.load(ea + 4 * k, 4)
         return NEXT
 
@@ -795,6 +797,7 @@ class Machine:
     def _lfs(self, s, w, update=False, ea=None, ra=None):
         if ea is None:
             ea, ra = self._ea(s, w, update)
+        self.ctx.loaded(ea, 4)
         s.fpr[_field(w, 21, 5)] = single_to_double(s.load(ea, 4))
         if update:
             s.gpr[ra] = ea
@@ -803,6 +806,7 @@ class Machine:
     def _lfd(self, s, w, update=False, ea=None, ra=None):
         if ea is None:
             ea, ra = self._ea(s, w, update)
+        self.ctx.loaded(ea, 8)
         s.fpr[_field(w, 21, 5)] = s.load(ea, 8)
         if update:
             s.gpr[ra] = ea

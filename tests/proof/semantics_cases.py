@@ -294,6 +294,9 @@ class Concrete:
     def stored(self, address, size, value, new_sp=None):
         pass
 
+    def loaded(self, address, size):
+        pass
+
 
 class Unknown(Concrete):
     """A path that fixes no operand: the semantics' rules for NaNs,
