@@ -230,12 +230,10 @@ Options parse(int argc, char** argv) {
       o.records_to_check.push_back(flag);
     }
   }
-  if (!o.check && !o.records_to_check.empty())
-    usage("unexpected argument '" + o.records_to_check.front() + "'");
-  if (o.check && o.records_to_check.empty())
-    usage("--check needs at least one record");
-  if (o.check && !o.record.empty())
-    usage("--check reads records; it takes no --record");
+  if (const std::string fault = record::record_options_fault(
+          o.check, o.records_to_check, o.record);
+      !fault.empty())
+    usage(fault);
   if (static_cast<std::int64_t>(o.ns.size()) + 2 * std::int64_t{o.beyond} >
       most_exponents)
     usage("--n and --beyond ask for more than " +

@@ -638,6 +638,17 @@ std::string utc_now() {
   return text;
 }
 
+std::string record_options_fault(bool check,
+                                 const std::vector<std::string>& to_check,
+                                 const std::string& record) {
+  if (!check && !to_check.empty())
+    return "unexpected argument '" + to_check.front() + "'";
+  if (check && to_check.empty()) return "--check needs at least one record";
+  if (check && !record.empty())
+    return "--check reads records; it takes no --record";
+  return "";
+}
+
 bool parse_u64(const std::string& text, std::uint64_t& out) {
   if (text.empty() || text.size() > 20 ||
       text.find_first_not_of("0123456789") != std::string::npos ||

@@ -163,6 +163,12 @@ class Writer {
 };
 
 std::string utc_now();
+// What is wrong with a tool's record options, "" when nothing is: records
+// named on the command line are for --check, which needs one and, reading
+// records, writes no --record.
+std::string record_options_fault(bool check,
+                                 const std::vector<std::string>& to_check,
+                                 const std::string& record);
 // The decimal text of a field, and a field parsed whole: the text must be
 // exactly what the writer writes for the value.
 bool parse_u64(const std::string& text, std::uint64_t& out);
