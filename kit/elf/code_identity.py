@@ -167,7 +167,6 @@ def code_identity(elf):
     feed("header", ident["EI_CLASS"], ident["EI_DATA"], ident["EI_VERSION"],
          ident["EI_OSABI"], ident["EI_ABIVERSION"], elf["e_type"],
          elf["e_machine"], elf["e_version"], elf["e_entry"], elf["e_flags"])
-    symtab_index = None
     string_tables = {elf["e_shstrndx"]}
     for section in elf.iter_sections():
         if isinstance(section, SymbolTableSection):
@@ -180,7 +179,6 @@ def code_identity(elf):
              section["sh_addralign"], section["sh_entsize"],
              section["sh_addr"])
         if isinstance(section, SymbolTableSection):
-            symtab_index = index
             kept = []
             for number, sym in enumerate(section.iter_symbols()):
                 local = sym["st_info"]["bind"] == "STB_LOCAL"

@@ -13,7 +13,6 @@ with .ident marked allocated, are made here.  Prints one line per case and
 exits 1 if any case fails."""
 
 import hashlib
-import io
 import os
 import struct
 import subprocess
