@@ -13,6 +13,10 @@ struct Tally {
   std::uint64_t mismatches = 0;
   Mismatch first[kept];
 
+  // No more mismatches are kept in full: another is only counted, so the
+  // words for it need not be made.
+  bool full() const { return mismatches >= kept; }
+
   void keep(Mismatch m) {
     if (mismatches < kept) first[mismatches] = std::move(m);
     ++mismatches;

@@ -228,7 +228,7 @@ class Checker {
     // Past the mismatches kept in full only the count grows: the words for
     // one nobody reads cost many times the call, and a module wrong on
     // every call would spend its sweep writing them.
-    if (tally_.mismatches >= Tally::kept) {
+    if (tally_.full()) {
       ++tally_.mismatches;
       return;
     }
