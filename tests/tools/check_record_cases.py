@@ -173,6 +173,17 @@ def main(argv):
     r_status, r_out, r_err = resume
     after = open(copy, "rb").read() if os.path.isfile(copy) else None
 
+    # The tool refuses the record at a line, as not its own or malformed:
+    # its --check names the line and verifies nothing, its resume names it
+    # and leaves the record as it was.
+    def refused_at(line, text):
+        expect("check", status == 1 and has(out, f"^malformed: {quoted}:{line}: {text}")
+               and ends(out, "^check: NOT verified"),
+               f"want exit status 1, 'malformed: {case}:{line}: {text}' and NOT verified")
+        expect("resume", r_status == 2 and ends(r_err, f"^{prefix}: {re.escape(copy)}:{line}: {text}"),
+               f"want exit status 2 and '{prefix}: {copy}:{line}: {text}'")
+        expect("resume", after == before, "the refused record was changed")
+
     if word == "refused":
         expect("check", status == 2 and ends(err, f"^{prefix}: {quoted}: {rest}"),
                f"want exit status 2 and '{prefix}: {case}: {rest}'")
@@ -183,12 +194,7 @@ def main(argv):
                f"want exit status 1, 'FAIL: {case}: {rest}' and not covered")
     elif word == "foreign":
         other_kind = "protocol" if kind == "full" else "full"
-        expect("check", status == 1 and has(out, f"^malformed: {quoted}:1: {rest}")
-               and ends(out, "^check: NOT verified"),
-               f"want exit status 1, 'malformed: {case}:1: {rest}' and NOT verified")
-        expect("resume", r_status == 2 and ends(r_err, f"^{prefix}: {re.escape(copy)}:1: {rest}"),
-               f"want exit status 2 and '{prefix}: {copy}:1: {rest}'")
-        expect("resume", after == before, "the refused record was changed")
+        refused_at(1, rest)
         expect("coverage", c_status == 0 and has(
             c_out, f"^covered: {quoted}: {NAMES[other_kind]}, "),
             f"want it covered as a {NAMES[other_kind]} record")
@@ -227,12 +233,7 @@ def main(argv):
         # The start of the other kind's first line: the tool refuses it as
         # not its own; the coverage reader reads it as what it is, a record
         # cut within its first line.
-        expect("check", status == 1 and has(out, f"^malformed: {quoted}:1: {rest}")
-               and ends(out, "^check: NOT verified"),
-               f"want exit status 1, 'malformed: {case}:1: {rest}' and NOT verified")
-        expect("resume", r_status == 2 and ends(r_err, f"^{prefix}: {re.escape(copy)}:1: {rest}"),
-               f"want exit status 2 and '{prefix}: {copy}:1: {rest}'")
-        expect("resume", after == before, "the refused record was changed")
+        refused_at(1, rest)
         expect("coverage", c_status == 1 and has(
             c_out, f"^FAIL: {quoted}:1: cut within its first line")
             and ends(c_out, "^not covered: "),
@@ -240,12 +241,7 @@ def main(argv):
             "and not covered")
     elif word == "malformed":
         line, _, text = rest.partition(" ")
-        expect("check", status == 1 and has(out, f"^malformed: {quoted}:{line}: {text}")
-               and ends(out, "^check: NOT verified"),
-               f"want exit status 1, 'malformed: {case}:{line}: {text}' and NOT verified")
-        expect("resume", r_status == 2 and ends(r_err, f"^{prefix}: {re.escape(copy)}:{line}: {text}"),
-               f"want exit status 2 and '{prefix}: {copy}:{line}: {text}'")
-        expect("resume", after == before, "the refused record was changed")
+        refused_at(line, text)
         expect("coverage", c_status == 1 and has(c_out, f"^FAIL: {quoted}:{line}: {text}")
                and ends(c_out, "^not covered: "),
                f"want exit status 1, 'FAIL: {case}:{line}: {text}' and not covered")
