@@ -98,12 +98,6 @@ class Identity:
     def __init__(self, module, code, platform):
         self.module, self.code, self.platform = module, code, tuple(platform)
 
-    def key(self):
-        return (self.code, self.platform)
-
-    def text(self):
-        return "; ".join((self.module,) + self.platform)
-
 
 def parse_run(line):
     """(Identity, None) for a run line, or (None, why)."""
