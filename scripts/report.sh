@@ -103,13 +103,8 @@ else
     [ -s "$work/ctest.xml" ] || fail "ctest wrote no results"
   fi
   selection=$*
-  if [ -n "$manifest" ]; then
-    report context "$build" --manifest "$manifest" --selection "$selection" \
-      >"$work/report-context.json" || exit 2
-  else
-    report context "$build" --selection "$selection" \
-      >"$work/report-context.json" || exit 2
-  fi
+  report context "$build" ${manifest:+--manifest "$manifest"} \
+    --selection "$selection" >"$work/report-context.json" || exit 2
   report junit "$work/ctest.xml" "$work/junit.xml" "$work/report-context.json" ||
     exit 2
   rm -f "$work/ctest.xml"
