@@ -578,9 +578,19 @@ def judge(ctx, tests):
         else:
             state = "passed"
         props.append((key, text, state, mine))
+    known = {key for key, _, _ in PROPERTIES}
+    unknown = sorted({(n, label[len("checks:"):]) for n in declared
+                      for label in labels(n) if label.startswith("checks:")
+                      and label[len("checks:"):] not in known})
     problems = []
     if not counted:
         problems.append("no test ran")
+    # The build's labels and this report's properties are two lists of one
+    # set: a test of a property the report does not know would be judged
+    # by no property at all.
+    if unknown:
+        problems.append("tests check properties this report does not know: "
+                        + ", ".join(f"`{n}` (checks:{k})" for n, k in unknown))
     if failed:
         problems.append(f"{len(failed)} of {len(counted)} tests failed: "
                         + "; ".join(f"`{n}` ({tests[n][2] or tests[n][0]})"

@@ -168,6 +168,9 @@ def main(argv):
         c["tests"]["test_of_no_run"] = {"labels": ["module", "checks:rounding"],
                                         "timeout": 60}
 
+    def unknown_property(c):
+        c["tests"][failed]["labels"] = c["tests"][failed]["labels"] + ["checks:nonesuch"]
+
     only_platform = [m for m in judged if "checks:platform" in tests[m]["labels"]]
     cases = [
         ("a failed test", changed({failed: ("fail", line + verdict_line + "\n1 check(s) failed\n", None)}),
@@ -187,6 +190,8 @@ def main(argv):
          changed(context=miscounted),
          1, ["records of this code hold failed units: `verification/"
              + ctx["records"][0]["record"] + "`"]),
+        ("a test of a property the report does not know", changed(context=unknown_property),
+         1, [f"`{failed}` (checks:nonesuch)"]),
         ("a test not run here", changed(context=not_declared_run),
          3, ["**Verdict: partial.**", "1 of the build's"]),
         ("the one test of a property skipped"
