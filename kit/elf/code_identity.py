@@ -22,6 +22,40 @@ def _special_index(shndx):
     return isinstance(shndx, str) or shndx >= 0xFF00
 
 
+def _refuse_dependents(elf, left_out, skipped, link_exempt, may_stay):
+    """Raises Problem if a section outside skipped depends on one in
+    left_out: links to it (unless its type is in link_exempt), patches it
+    with relocations, has a relocation that refers to a symbol in it, or
+    defines a symbol in it that may_stay(symbol) does not allow."""
+    for index, section in enumerate(elf.iter_sections()):
+        if index in skipped:
+            continue
+        if (section["sh_link"] in left_out
+                and section["sh_type"] not in link_exempt):
+            raise Problem(f"{section.name} links to "
+                          f"{elf.get_section(section['sh_link']).name}")
+        if isinstance(section, RelocationSection):
+            patched = section["sh_info"]
+            if patched in left_out:
+                raise Problem(f"{section.name} patches "
+                              f"{elf.get_section(patched).name}: relocations "
+                              "refer to it")
+            symtab = elf.get_section(section["sh_link"])
+            for r in section.iter_relocations():
+                sym = symtab.get_symbol(r["r_info_sym"])
+                if sym["st_shndx"] in left_out:
+                    raise Problem(
+                        f"a relocation in {section.name} at "
+                        f"0x{r['r_offset']:x} refers to "
+                        f"{elf.get_section(sym['st_shndx']).name}")
+        if isinstance(section, SymbolTableSection):
+            for sym in section.iter_symbols():
+                if sym["st_shndx"] in left_out and not may_stay(sym):
+                    raise Problem(
+                        f"the symbol {sym.name!r} is defined in "
+                        f"{elf.get_section(sym['st_shndx']).name}")
+
+
 def _identification_indices(elf):
     """The indices of the identification sections that can be left out
     of the code identity.  Raises Problem for one that something else
@@ -35,32 +69,10 @@ def _identification_indices(elf):
         if section["sh_flags"] & _SHF_ALLOC:
             raise Problem(f"{section.name} is allocated (SHF_ALLOC): it is "
                           "loaded with the code, so it is part of the code")
-    for section in elf.iter_sections():
-        if section["sh_link"] in found and section["sh_type"] not in (
-                "SHT_REL", "SHT_RELA", "SHT_SYMTAB"):
-            raise Problem(f"{section.name} links to "
-                          f"{elf.get_section(section['sh_link']).name}")
-        if isinstance(section, RelocationSection):
-            patched = section["sh_info"]
-            if patched in found:
-                raise Problem(f"{section.name} patches "
-                              f"{elf.get_section(patched).name}: relocations "
-                              "refer to it")
-            symtab = elf.get_section(section["sh_link"])
-            for r in section.iter_relocations():
-                sym = symtab.get_symbol(r["r_info_sym"])
-                if sym["st_shndx"] in found:
-                    raise Problem(
-                        f"a relocation in {section.name} at "
-                        f"0x{r['r_offset']:x} refers to "
-                        f"{elf.get_section(sym['st_shndx']).name}")
-        if isinstance(section, SymbolTableSection):
-            for sym in section.iter_symbols():
-                if (sym["st_shndx"] in found
-                        and sym["st_info"]["type"] != "STT_SECTION"):
-                    raise Problem(
-                        f"the symbol {sym.name!r} is defined in "
-                        f"{elf.get_section(sym['st_shndx']).name}")
+    _refuse_dependents(
+        elf, found, skipped=(),
+        link_exempt=("SHT_REL", "SHT_RELA", "SHT_SYMTAB"),
+        may_stay=lambda sym: sym["st_info"]["type"] == "STT_SECTION")
     return found
 
 
@@ -79,28 +91,9 @@ def _debug_indices(elf):
     debug = {i for i, s in enumerate(elf.iter_sections()) if _is_debug(s)}
     patches = {i for i, s in enumerate(elf.iter_sections())
                if isinstance(s, RelocationSection) and s["sh_info"] in debug}
-    for index, section in enumerate(elf.iter_sections()):
-        if index in debug or index in patches:
-            continue
-        if section["sh_link"] in debug:
-            raise Problem(f"{section.name} links to "
-                          f"{elf.get_section(section['sh_link']).name}")
-        if isinstance(section, RelocationSection):
-            symtab = elf.get_section(section["sh_link"])
-            for r in section.iter_relocations():
-                sym = symtab.get_symbol(r["r_info_sym"])
-                if sym["st_shndx"] in debug:
-                    raise Problem(
-                        f"a relocation in {section.name} at "
-                        f"0x{r['r_offset']:x} refers to "
-                        f"{elf.get_section(sym['st_shndx']).name}")
-        if isinstance(section, SymbolTableSection):
-            for sym in section.iter_symbols():
-                if (sym["st_shndx"] in debug
-                        and sym["st_info"]["bind"] != "STB_LOCAL"):
-                    raise Problem(
-                        f"the symbol {sym.name!r} is defined in "
-                        f"{elf.get_section(sym['st_shndx']).name}")
+    _refuse_dependents(
+        elf, debug, skipped=debug | patches, link_exempt=(),
+        may_stay=lambda sym: sym["st_info"]["bind"] == "STB_LOCAL")
     return debug | patches
 
 
