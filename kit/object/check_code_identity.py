@@ -36,15 +36,19 @@ def flipped(data, pick):
     return data[:at] + bytes([data[at] ^ 0xFF]) + data[at + 1:]
 
 
-def allocated(data, name):
-    """data with SHF_ALLOC set in the flags of section name."""
+def flagged(data, name, flag):
+    """data with flag set in the flags of section name; None without the
+    section."""
     elf = elf_files.elf_of(data, "object")
-    index = next(i for i, s in enumerate(elf.iter_sections()) if s.name == name)
+    index = next((i for i, s in enumerate(elf.iter_sections())
+                  if s.name == name), None)
+    if index is None:
+        return None
     header = elf["e_shoff"] + index * elf["e_shentsize"] + 8  # sh_flags
     form = ("<" if elf.little_endian else ">") + ("I" if elf.elfclass == 32 else "Q")
     (flags,) = struct.unpack_from(form, data, header)
     patched = bytearray(data)
-    struct.pack_into(form, patched, header, flags | 0x2)
+    struct.pack_into(form, patched, header, flags | flag)
     return bytes(patched)
 
 
@@ -57,22 +61,6 @@ def stripped(data, strip, how):
         subprocess.run([strip, how, given, "-o", out], check=True)
         with open(out, "rb") as f:
             return f.read()
-
-
-def executable_stack(data):
-    """data with SHF_EXECINSTR on .note.GNU-stack: a stack that the
-    linker makes executable; None without the note."""
-    elf = elf_files.elf_of(data, "object")
-    index = next((i for i, s in enumerate(elf.iter_sections())
-                  if s.name == ".note.GNU-stack"), None)
-    if index is None:
-        return None
-    header = elf["e_shoff"] + index * elf["e_shentsize"] + 8  # sh_flags
-    form = ("<" if elf.little_endian else ">") + ("I" if elf.elfclass == 32 else "Q")
-    (flags,) = struct.unpack_from(form, data, header)
-    patched = bytearray(data)
-    struct.pack_into(form, patched, header, flags | 0x4)
-    return bytes(patched)
 
 
 def other_float_abi(data):
@@ -123,12 +111,14 @@ def main(argv):
     differ = [("one byte of the code flipped", flipped(module, is_code)),
               ("one byte of the constants flipped", flipped(module, is_constants)),
               ("its first relocation of another type", other_relocation(module))]
-    for what, variant in (("an executable-stack note", executable_stack(module)),
+    # SHF_EXECINSTR on .note.GNU-stack: a stack the linker makes executable.
+    for what, variant in (("an executable-stack note",
+                           flagged(module, ".note.GNU-stack", 0x4)),
                           ("another floating-point ABI attribute",
                            other_float_abi(module))):
         if variant is not None:
             differ.append((what, variant))
-    refused = [(".ident allocated", allocated(module, ".ident"),
+    refused = [(".ident allocated", flagged(module, ".ident", 0x2),
                 ".ident is allocated (SHF_ALLOC)"),
                ("a relocation refers to .ident", relocated,
                 "refers to .ident"),
